@@ -1,6 +1,6 @@
 // Document library figures for a list of 10,000 profiles: build, save, load, single-field edits,
 // merge of two replicas with concurrent edits, saved size. The same work done by two peer
-// libraries under node (bench/doc/peers.sh) runs first, in the same run, and every line carries
+// libraries under node (bench/common/doc_peers.sh) runs first, in the same run, and every line carries
 // the ratio to the faster of the two.
 #include "doc/profiles.hpp"
 #include "platform/doc/document.hpp"
@@ -70,7 +70,7 @@ void measure_peers() {
     fmt::print("peers skipped: run through scripts/bench to compare with them\n");
     return;
   }
-  std::string command = fmt::format("bash '{}/bench/doc/peers.sh' '{}'", source, build);
+  std::string command = fmt::format("bash '{}/bench/common/doc_peers.sh' '{}'", source, build);
   FILE* out = ::popen(command.c_str(), "r");
   if (!out) return;
   char line[256];

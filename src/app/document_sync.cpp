@@ -14,6 +14,8 @@ namespace bd = vexa_ui::bound_dispatch;
 
 void RemoteApp::sync_document(vexa::doc::Document& doc) {
   doc_ = &doc;
+  // Keys other tools wrote in upper case move to the one key every edit here uses.
+  profiles::canonicalise_keys(doc);
   auto loaded = profiles::load_profiles(doc);
   needs_repaint_ = true;
   if (!doc_synced_) {
@@ -31,6 +33,11 @@ void RemoteApp::sync_document(vexa::doc::Document& doc) {
   profiles = std::move(loaded);
   repair_selection();
   if (session_target.open && !find_profile(session_target.id)) end_session();
+}
+
+void RemoteApp::show_notice(const std::string& text) {
+  notice = text;
+  needs_repaint_ = true;
 }
 
 void RemoteApp::publish_upsert(const profiles::ConnectionProfile& p) {

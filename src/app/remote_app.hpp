@@ -72,6 +72,7 @@ class RemoteApp : public vexa_ui::App, public vexa_ui::DeviceSink {
   std::vector<vexa_ui::device_stream::DeviceRequest> take_device_requests() override;
   void on_device_event(vexa_ui::device_stream::DeviceEvent event) override;
   void sync_document(vexa::doc::Document& doc) override;
+  void show_notice(const std::string& text) override;
   void layout(vexa_ui::Rect content) override;
   void frame_start() override;
   void draw(vexa_ui::DrawContext& ctx) override;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -37,9 +39,42 @@ ObjId ensure_object(Document& d, ObjId parent, std::string_view key, ObjType typ
   return *created;
 }
 
+// Every map at "connections", the one a plain read sees first. Documents written before the
+// list's map had one identity may hold several, created by replicas that had not seen each
+// other; their profiles are all read and edited where they are.
+std::vector<ObjId> connection_maps(const Document& d) {
+  std::vector<ObjId> out;
+  auto all = d.get_all(ObjId::root(), kConnections);
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    const auto* ref = std::get_if<doc::ObjectRef>(&*it);
+    if (ref && ref->type == ObjType::Map) out.push_back(ref->id);
+  }
+  return out;
+}
+
+// The list's map. Every replica creates it under the same identity, so two instances that
+// start on no document at once fill one map instead of each hiding the other's profiles.
 ObjId ensure_connections(Document& d) {
-  return ensure_object(d, ObjId::root(), kConnections, ObjType::Map,
-                       "put_object connections on root never fails");
+  if (auto maps = connection_maps(d); !maps.empty()) return maps.front();
+  auto created = d.put_named_object(kConnections, ObjType::Map);
+  if (!created) fatal("put_object connections on root never fails");
+  return *created;
+}
+
+// The connection map of a profile: the first list map that holds its (canonical) key.
+std::optional<ObjId> find_connection(const Document& d, const std::vector<ObjId>& maps,
+                                     const std::string& key) {
+  for (ObjId connections : maps) {
+    if (auto map = object_at(d, connections, key, ObjType::Map)) return map;
+  }
+  return std::nullopt;
+}
+
+bool is_canonical_key(std::string_view key) {
+  for (char c : key) {
+    if (c >= 'A' && c <= 'F') return false;
+  }
+  return true;
 }
 
 bool same_scalar(const doc::Value& stored, const doc::Scalar& value) {
@@ -115,26 +150,8 @@ ConnectionProfile read_profile(const Document& d, ObjId map, const Uuid& id) {
   return p;
 }
 
-}  // namespace
-
-std::vector<ConnectionProfile> load_profiles(const Document& d) {
-  std::vector<ConnectionProfile> out;
-  auto connections = object_at(d, ObjId::root(), kConnections, ObjType::Map);
-  if (!connections) return out;
-  for (const auto& key : d.keys(*connections)) {
-    auto id = Uuid::parse(key);
-    if (!id) continue;
-    auto map = object_at(d, *connections, key, ObjType::Map);
-    if (!map) continue;
-    out.push_back(read_profile(d, *map, *id));
-  }
-  return out;
-}
-
-void upsert_profile(Document& d, const ConnectionProfile& p) {
-  ObjId connections = ensure_connections(d);
-  ObjId map = ensure_object(d, connections, p.id.to_string(), ObjType::Map,
-                            "put_object connection map never fails");
+// Every field of the profile, each written only when it changed.
+void write_profile(Document& d, ObjId map, const ConnectionProfile& p) {
   write_name(d, map, p.name);
   put_if_changed(d, map, "host", p.host);
   put_if_changed(d, map, "port", std::uint64_t{p.port});
@@ -147,21 +164,104 @@ void upsert_profile(Document& d, const ConnectionProfile& p) {
   put_if_changed(d, map, "favorite", p.favorite);
 }
 
+}  // namespace
+
+std::vector<ConnectionProfile> load_profiles(const Document& d) {
+  std::vector<ConnectionProfile> out;
+  auto maps = connection_maps(d);
+  if (maps.empty()) return out;
+  // The usual document: one list map, every key canonical, so every id appears once.
+  auto keys = d.keys(maps[0]);
+  bool simple = maps.size() == 1 && std::all_of(keys.begin(), keys.end(), is_canonical_key);
+  if (simple) {
+    for (const auto& key : keys) {
+      auto id = Uuid::parse(key);
+      if (!id) continue;
+      auto map = object_at(d, maps[0], key, ObjType::Map);
+      if (!map) continue;
+      out.push_back(read_profile(d, *map, *id));
+    }
+    return out;
+  }
+  // Otherwise one row per id: the first list map wins, and in it the canonical key.
+  struct Found {
+    std::string key;
+    ObjId map;
+    std::size_t rank;
+  };
+  std::map<std::string, Found> by_id;
+  for (std::size_t m = 0; m < maps.size(); ++m) {
+    for (const auto& key : d.keys(maps[m])) {
+      auto id = Uuid::parse(key);
+      if (!id) continue;
+      auto map = object_at(d, maps[m], key, ObjType::Map);
+      if (!map) continue;
+      std::size_t rank = m * 2 + (is_canonical_key(key) ? 0 : 1);
+      auto [it, added] = by_id.try_emplace(id->to_string(), Found{key, *map, rank});
+      if (!added && rank < it->second.rank) it->second = Found{key, *map, rank};
+    }
+  }
+  std::vector<const Found*> order;
+  for (const auto& [id, found] : by_id) order.push_back(&found);
+  std::sort(order.begin(), order.end(), [](const Found* x, const Found* y) { return x->key < y->key; });
+  for (const Found* found : order) out.push_back(read_profile(d, found->map, *Uuid::parse(found->key)));
+  return out;
+}
+
+void upsert_profile(Document& d, const ConnectionProfile& p) {
+  std::string key = p.id.to_string();
+  auto maps = connection_maps(d);
+  auto found = find_connection(d, maps, key);
+  ObjId map = found ? *found
+                    : ensure_object(d, ensure_connections(d), key, ObjType::Map,
+                                    "put_object connection map never fails");
+  write_profile(d, map, p);
+}
+
 void rename_profile(Document& d, const Uuid& id, std::string_view name) {
-  ObjId connections = ensure_connections(d);
-  if (auto map = object_at(d, connections, id.to_string(), ObjType::Map)) write_name(d, *map, name);
+  ensure_connections(d);
+  if (auto map = find_connection(d, connection_maps(d), id.to_string())) write_name(d, *map, name);
 }
 
 void set_favorite(Document& d, const Uuid& id, bool favorite) {
-  ObjId connections = ensure_connections(d);
-  if (auto map = object_at(d, connections, id.to_string(), ObjType::Map)) {
+  ensure_connections(d);
+  if (auto map = find_connection(d, connection_maps(d), id.to_string())) {
     put_if_changed(d, *map, "favorite", favorite);
   }
 }
 
 void delete_profile(Document& d, const Uuid& id) {
-  ObjId connections = ensure_connections(d);
-  (void)d.remove(connections, id.to_string());
+  ensure_connections(d);
+  // Every key that names the profile goes, in every list map, so no copy comes back.
+  std::string canonical = id.to_string();
+  for (ObjId connections : connection_maps(d)) {
+    for (const auto& key : d.keys(connections)) {
+      if (key == canonical || (!is_canonical_key(key) && Uuid::parse(key) == id)) {
+        (void)d.remove(connections, key);
+      }
+    }
+  }
+}
+
+bool canonicalise_keys(Document& d) {
+  bool changed = false;
+  for (ObjId connections : connection_maps(d)) {
+    for (const auto& key : d.keys(connections)) {
+      if (is_canonical_key(key)) continue;
+      auto id = Uuid::parse(key);
+      auto map = object_at(d, connections, key, ObjType::Map);
+      if (!id || !map) continue;
+      std::string canonical = id->to_string();
+      if (!object_at(d, connections, canonical, ObjType::Map)) {
+        ObjId moved = ensure_object(d, connections, canonical, ObjType::Map,
+                                    "put_object connection map never fails");
+        write_profile(d, moved, read_profile(d, *map, *id));
+      }
+      (void)d.remove(connections, key);
+      changed = true;
+    }
+  }
+  return changed;
 }
 
 }  // namespace profiles

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 using namespace vexa::doc;
 using namespace vexa::doc::fixture;
@@ -16,11 +17,15 @@ struct World {
   std::mt19937_64 rng;
   std::vector<Document> replicas;
 
-  explicit World(std::uint64_t seed) : rng(seed) {
+  // Replicas start from one saved list, or (fresh) each from nothing, as instances started
+  // at once before any file exists.
+  explicit World(std::uint64_t seed, bool fresh = false) : rng(seed) {
     Document base;
     for (int i = 0; i < 4; ++i) upsert(base, sample_profile(i));
     std::string saved = base.save();
-    for (int i = 0; i < 3; ++i) replicas.push_back(std::move(*Document::load(saved)));
+    for (int i = 0; i < 3; ++i) {
+      replicas.push_back(fresh ? Document() : std::move(*Document::load(saved)));
+    }
   }
 
   std::size_t pick(std::size_t n) { return static_cast<std::size_t>(rng() % n); }
@@ -119,7 +124,7 @@ struct World {
 TEST(Convergence, RandomConcurrentEditsEndIdentical) {
   for (std::uint64_t seed = 1; seed <= 150; ++seed) {
     SCOPED_TRACE(seed);
-    World w(seed);
+    World w(seed, seed % 3 == 0);
     for (int step = 0; step < 80; ++step) {
       Document& d = w.replicas[w.pick(3)];
       w.edit(d);
@@ -147,7 +152,7 @@ TEST(Convergence, RandomConcurrentEditsEndIdentical) {
 TEST(Convergence, MergeOrderDoesNotMatter) {
   for (std::uint64_t seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE(seed);
-    World w(seed);
+    World w(seed, seed % 2 == 0);
     for (int step = 0; step < 40; ++step) {
       w.edit(w.replicas[w.pick(3)]);
       if (w.pick(5) == 0) w.replicas[w.pick(3)].commit();
@@ -165,5 +170,29 @@ TEST(Convergence, MergeOrderDoesNotMatter) {
     std::string first = merged_in({0, 1, 2});
     EXPECT_EQ(merged_in({2, 1, 0}), first);
     EXPECT_EQ(merged_in({1, 0, 2, 1}), first);
+  }
+}
+
+// Replicas that each start on no document and only add profiles, without ever seeing each
+// other until the end, lose none of them: the list's map is one object everywhere.
+TEST(Convergence, ReplicasStartedApartKeepEveryProfile) {
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    World w(seed, true);
+    std::set<std::string> added;
+    for (int step = 0; step < 30; ++step) {
+      Document& d = w.replicas[w.pick(3)];
+      Profile p = sample_profile(10 + w.pick(1000));
+      upsert(d, p);
+      added.insert(p.id);
+      if (w.pick(3) == 0) {  // a restart, as a new actor
+        d = std::move(*Document::load(d.save()));
+      }
+    }
+    w.settle();
+    std::set<std::string> listed;
+    for (const Profile& p : load_all(w.replicas[0])) listed.insert(p.id);
+    EXPECT_EQ(listed, added);
+    EXPECT_EQ(w.replicas[0].get_all(ObjId::root(), "connections").size(), 1u);
   }
 }

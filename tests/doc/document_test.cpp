@@ -210,3 +210,52 @@ TEST(Document, EveryWriteIsOneChangeAtCommit) {
   EXPECT_NE(d.heads(), first);
   EXPECT_EQ(d.heads().size(), 1u);
 }
+
+// A named root object is the same object in every replica that creates it, so replicas that
+// create it apart fill one object; nothing of either side is hidden after a merge, and a file
+// holding one loads and merges like any other.
+TEST(Document, NamedRootObjectsCreatedApartAreOneObject) {
+  Document a(actor(1)), b(actor(2));
+  ObjId in_a = *a.put_named_object("list", ObjType::Map);
+  EXPECT_EQ(*a.put_named_object("list", ObjType::Map), in_a);  // already there
+  ASSERT_TRUE(a.put(in_a, "from-a", true));
+  ObjId in_b = *b.put_named_object("list", ObjType::Map);
+  ASSERT_TRUE(b.put(in_b, "from-b", true));
+  ObjId text_b = *b.put_named_object("note", ObjType::Text);
+  ASSERT_TRUE(b.splice_text(text_b, 0, 0, "hi"));
+
+  Document a_file = reload(a), b_file = reload(b);
+  a.merge(b);
+  b_file.merge(a_file);
+  for (Document* d : {&a, &b_file}) {
+    auto all = d->get_all(ObjId::root(), "list");
+    ASSERT_EQ(all.size(), 1u);
+    ObjId list = std::get<ObjectRef>(all[0]).id;
+    EXPECT_EQ(d->keys(list), (std::vector<std::string>{"from-a", "from-b"}));
+    auto note = d->get(ObjId::root(), "note");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(d->text(std::get<ObjectRef>(*note).id), "hi");
+  }
+  EXPECT_EQ(a.save(), b_file.save());
+  EXPECT_EQ(a.heads(), b_file.heads());
+}
+
+// Overwritten at its key, a named object is not brought back by a replica that saw the
+// overwrite: a second call makes an ordinary object, and replicas still agree.
+TEST(Document, ANamedObjectOverwrittenIsReplacedByAnOrdinaryOne) {
+  Document a(actor(1));
+  ObjId first = *a.put_named_object("list", ObjType::Map);
+  ASSERT_TRUE(a.put(first, "old", true));
+  Document b = reload(a);
+  ASSERT_TRUE(a.remove(ObjId::root(), "list"));
+  ObjId second = *a.put_named_object("list", ObjType::Map);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(a.keys(second).empty());
+  ASSERT_TRUE(a.put(second, "new", true));
+  ASSERT_TRUE(b.put(*b.put_named_object("list", ObjType::Map), "late", true));
+  b.merge(a);
+  a.merge(b);
+  EXPECT_EQ(a.save(), b.save());
+  auto list = std::get<ObjectRef>(*a.get(ObjId::root(), "list")).id;
+  EXPECT_EQ(a.keys(list), (std::vector<std::string>{"new"}));
+}

@@ -159,3 +159,85 @@ TEST(Load, DamagedBodiesWithValidChecksumsFailCleanly) {
   }
   EXPECT_GT(refused, 0);
 }
+
+namespace {
+
+std::uint64_t zigzag(std::int64_t v) { return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63); }
+
+// A body by hand: one actor whose highest op counter is `max_op`; a root map with scalar "a"
+// at op `a`, and a text "t" created by op 2 whose characters "xy" are ops `text`, `text`+1.
+std::string body_with_ops(std::uint64_t max_op, std::uint64_t a, std::uint64_t text) {
+  std::string b;
+  std::uint64_t last = 0;
+  auto op = [&](std::uint64_t counter) {
+    write_varint(b, zigzag(static_cast<std::int64_t>(counter - last)));
+    last = counter;
+    write_varint(b, 0);
+  };
+  write_varint(b, 1);
+  b += std::string(16, '\x01');
+  write_varint(b, 1);       // last change
+  write_varint(b, max_op);  // highest op counter
+  write_varint(b, 0);       // no heads
+  write_varint(b, 2);       // objects: the root and the text
+  b += '\0';                // the root is a map
+  write_varint(b, 2);
+  b += std::string("\0\1a", 3);
+  write_varint(b, 1);
+  op(a);
+  b += '\3';  // true
+  b += std::string("\0\1t", 3);
+  write_varint(b, 1);
+  op(2);
+  b += '\5';  // a text
+  op(2);      // the text object, made by op 2
+  b += '\1';
+  write_varint(b, 1);  // one run
+  op(text);
+  b += '\0';  // at the start
+  b += '\0';  // not deleted
+  b += std::string("\2xy", 3);
+  return b;
+}
+
+}  // namespace
+
+// Every op id names one operation: a file that uses one twice would merge and save
+// differently from replica to replica, so it is refused as damage, with dense counters and
+// with sparse ones alike.
+TEST(Load, RepeatedOperationIdsAreDamage) {
+  constexpr std::uint64_t sparse = std::uint64_t{1} << 40;
+  struct Case {
+    std::uint64_t max_op, a, text;
+    bool loads;
+  };
+  const Case cases[] = {
+      {4, 1, 3, true},        {4, 2, 3, false},       {4, 1, 1, false},
+      {4, 3, 3, false},       {sparse, 1, 3, true},   {sparse, 2, 3, false},
+      {sparse, 4, 3, false},  {sparse, 5, 3, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.max_op << " " << c.a << " " << c.text);
+    auto loaded = Document::load(raw_file(body_with_ops(c.max_op, c.a, c.text)));
+    if (c.loads) {
+      ASSERT_TRUE(loaded) << loaded.error().message;
+      auto t = loaded->get(ObjId::root(), "t");
+      ASSERT_TRUE(t);
+      EXPECT_EQ(loaded->text(std::get<ObjectRef>(*t).id), "xy");
+    } else {
+      EXPECT_EQ(load_message(raw_file(body_with_ops(c.max_op, c.a, c.text))),
+                "the document file is corrupted (repeated operation id)");
+    }
+  }
+}
+
+// A newer format is told apart from damage, so the file can be left alone instead of being
+// moved aside.
+TEST(Load, ANewerFormatIsNotDamage) {
+  std::string file = saved_sample();
+  std::string future = file;
+  future[8] = 2;
+  EXPECT_TRUE(Document::load(with_checksum(future)).error().newer_format);
+  EXPECT_FALSE(Document::load(file.substr(0, 20)).error().newer_format);
+  EXPECT_FALSE(Document::load(file + "x").error().newer_format);
+}

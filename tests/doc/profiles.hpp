@@ -30,6 +30,12 @@ inline ObjId ensure(Document& d, ObjId obj, std::string_view key, ObjType type) 
   return *d.put_object(obj, key, type);
 }
 
+// The list's map, created under the same identity by every replica, as the application does.
+inline ObjId connections(Document& d) {
+  if (auto existing = child(d, ObjId::root(), "connections", ObjType::Map)) return *existing;
+  return *d.put_named_object("connections", ObjType::Map);
+}
+
 inline void put_if_changed(Document& d, ObjId map, std::string_view key, Scalar value) {
   auto current = d.get(map, key);
   if (current && std::visit([&](const auto& v) { return Value(v); }, value) == *current) return;
@@ -37,7 +43,7 @@ inline void put_if_changed(Document& d, ObjId map, std::string_view key, Scalar 
 }
 
 inline void upsert(Document& d, const Profile& p) {
-  ObjId conns = ensure(d, ObjId::root(), "connections", ObjType::Map);
+  ObjId conns = connections(d);
   ObjId map = ensure(d, conns, p.id, ObjType::Map);
   ObjId name = ensure(d, map, "name", ObjType::Text);
   (void)splice_text_diffed(d, name, p.name);
@@ -53,7 +59,7 @@ inline void upsert(Document& d, const Profile& p) {
 }
 
 inline void rename(Document& d, const std::string& id, const std::string& name) {
-  ObjId conns = ensure(d, ObjId::root(), "connections", ObjType::Map);
+  ObjId conns = connections(d);
   auto map = child(d, conns, id, ObjType::Map);
   if (!map) return;
   (void)splice_text_diffed(d, ensure(d, *map, "name", ObjType::Text), name);

@@ -4,7 +4,10 @@
 #include "platform/sys/paths.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -108,13 +111,9 @@ TEST_F(PersistTest, AFileThatDoesNotLoadIsKeptAsideAndTheUserIsTold) {
   vexa::doc::Document good;
   upsert(good, sample_profile(3));
   std::string saved = good.save();
-  std::string future = saved;
-  future[8] = 9;
   const Case cases[] = {
       {saved.substr(0, saved.size() / 2), "the document file is truncated"},
       {"not a document at all", "the file is not a saved document"},
-      {future,
-       "the document file was written by a newer version (format 9); this version reads format 1"},
   };
   for (const Case& c : cases) {
     persist::testing_support::TempDir here;
@@ -125,9 +124,9 @@ TEST_F(PersistTest, AFileThatDoesNotLoadIsKeptAsideAndTheUserIsTold) {
     auto kept = unreadable_files(here.path);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(*vexa::sys::read_file(kept[0]), c.bytes);
-    EXPECT_EQ(opened->notice(),
-              "The saved document could not be read (" + c.reason + "). It was kept as " +
-                  kept[0].filename().string() + " and a new one was started.");
+    // The notice names the kept copy in full, so the user can find it.
+    EXPECT_EQ(opened->notice(), "The saved document could not be read (" + c.reason + "). It was kept as " +
+                                    kept[0].string() + " and a new one was started.");
     EXPECT_TRUE(load_all(opened->document()).empty());
     upsert(opened->document(), sample_profile(4));
     ASSERT_TRUE(opened->commit_and_save());
@@ -136,6 +135,86 @@ TEST_F(PersistTest, AFileThatDoesNotLoadIsKeptAsideAndTheUserIsTold) {
     EXPECT_TRUE(opened->take_notice());
     EXPECT_FALSE(opened->notice());
   }
+}
+
+// A file from a newer version is not damage: it is never moved aside or overwritten, however
+// often this version saves or polls, and once the file is readable again it is merged and
+// saving resumes.
+TEST_F(PersistTest, AFileFromANewerVersionIsLeftAloneAndTheDocumentIsReadOnly) {
+  fs::create_directories(file.parent_path());
+  vexa::doc::Document good;
+  upsert(good, sample_profile(3));
+  std::string readable = good.save();
+  std::string future = readable;
+  future[8] = 9;
+  write_bytes(file, future);
+  auto opened = persist::open_file(file);
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_TRUE(opened->read_only());
+  EXPECT_EQ(opened->take_notice(),
+            "The profile document " + file.string() +
+                " was saved by a newer version of this application. It is left untouched and opened "
+                "read-only: changes made here are not saved.");
+  upsert(opened->document(), sample_profile(4));
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(opened->commit_and_save());
+    write_bytes(file, future);  // the newer version saves again meanwhile
+    opened->poll_external();
+  }
+  EXPECT_FALSE(opened->take_notice());  // said once
+  EXPECT_TRUE(unreadable_files(file.parent_path()).empty());
+  EXPECT_EQ(*vexa::sys::read_file(file), future);
+
+  write_bytes(file, readable);  // an older version's file again: merged, and ours written
+  ::utimensat(AT_FDCWD, file.c_str(), nullptr, 0);
+  EXPECT_TRUE(opened->poll_external());
+  EXPECT_FALSE(opened->read_only());
+  auto reread = persist::open_file(file);
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(names(reread->document()), (std::vector<std::string>{"Server 3", "Server 4"}));
+}
+
+// A document path that is a symbolic link (for example into a synced folder) stays a link:
+// saves replace the file it points to, by a relative or an absolute link, even a dangling one.
+TEST_F(PersistTest, ALinkedDocumentIsWrittenThroughToItsTarget) {
+  for (bool relative : {true, false}) {
+    persist::testing_support::TempDir here;
+    fs::create_directories(here.path / "synced");
+    fs::path target = here.path / "synced" / "profiles.vexadoc";
+    fs::path link = here.path / "profiles.vexadoc";
+    fs::create_symlink(relative ? fs::path("synced/profiles.vexadoc") : target, link);
+    auto opened = persist::open_file(link);
+    ASSERT_TRUE(opened) << opened.error();
+    upsert(opened->document(), sample_profile(1));
+    ASSERT_TRUE(opened->commit_and_save());
+    EXPECT_TRUE(fs::is_symlink(link));
+    ASSERT_TRUE(fs::exists(target));
+    EXPECT_EQ(names(persist::open_file(target)->document()), std::vector<std::string>{"Server 1"});
+    upsert(opened->document(), sample_profile(2));
+    ASSERT_TRUE(opened->commit_and_save());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(names(persist::open_file(link)->document()), (std::vector<std::string>{"Server 1", "Server 2"}));
+  }
+}
+
+// A lock another process holds too long makes a save report a busy document instead of
+// freezing the caller; the edit is kept and saved once the lock is free.
+TEST_F(PersistTest, ABusyDocumentIsReportedAndSavedLater) {
+  auto opened = persist::open_file(file);
+  ASSERT_TRUE(opened);
+  fs::path lock = file;
+  lock += ".lock";
+  int holder = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  upsert(opened->document(), sample_profile(1));
+  auto busy = opened->commit_and_save();
+  ASSERT_FALSE(busy);
+  EXPECT_EQ(busy.error(), "the document is busy: another process holds " + lock.string());
+  EXPECT_FALSE(opened->poll_external());  // polling only tries
+  ::close(holder);
+  ASSERT_TRUE(opened->commit_and_save());
+  EXPECT_EQ(names(persist::open_file(file)->document()), std::vector<std::string>{"Server 1"});
 }
 
 TEST_F(PersistTest, ABadFileWrittenWhileRunningIsKeptAsideAndOursRestored) {

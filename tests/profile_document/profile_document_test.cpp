@@ -1,6 +1,11 @@
 #include "profiles/profile_document.hpp"
 
+#include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
 
 using namespace profiles;
 using vexa::doc::Document;
@@ -197,4 +202,133 @@ TEST(ProfileDocument, NameThatIsNotUtf8IsStoredWithReplacements) {
   Document doc;
   upsert_profile(doc, sample("Box \xff\xc0\xaf end"));
   EXPECT_EQ(load_profiles(doc).at(0).name, "Box \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD end");
+}
+
+namespace {
+
+ConnectionProfile numbered(int n) {
+  ConnectionProfile p = sample("Box " + std::to_string(n));
+  p.id = *Uuid::parse(fmt::format("6f1c2a3e-8b4d-4e5f-9a0b-{:012x}", n));
+  return p;
+}
+
+std::vector<std::string> names(const Document& doc) {
+  std::vector<std::string> out;
+  for (const auto& p : load_profiles(doc)) out.push_back(p.name);
+  return out;
+}
+
+// Two replicas that each made "connections" a map of their own before they met, as files
+// written before the list's map had one identity can hold.
+std::pair<Document, Document> legacy_pair() {
+  Document a, b;
+  for (auto [doc, first] : {std::pair{&a, 1}, std::pair{&b, 3}}) {
+    ObjId list = *doc->put_object(ObjId::root(), "connections", ObjType::Map);
+    (void)list;
+    upsert_profile(*doc, numbered(first));
+    upsert_profile(*doc, numbered(first + 1));
+  }
+  return {std::move(a), std::move(b)};
+}
+
+}  // namespace
+
+// Instances started at once on no document each create the list; after they meet, through
+// files and in any order, every profile of every one of them is listed.
+TEST(ProfileDocument, ListsCreatedApartKeepEveryProfile) {
+  Document a, b, c;
+  upsert_profile(a, numbered(1));
+  upsert_profile(b, numbered(2));
+  upsert_profile(b, numbered(3));
+  rename_profile(c, numbered(9).id, "nothing to rename");  // creates the list, adds nothing
+  upsert_profile(c, numbered(4));
+  Document a_file = *Document::load(a.save());
+  a.merge(b);
+  a.merge(c);
+  c.merge(b);
+  c.merge(a_file);
+  const std::vector<std::string> all{"Box 1", "Box 2", "Box 3", "Box 4"};
+  EXPECT_EQ(names(a), all);
+  EXPECT_EQ(names(c), all);
+  EXPECT_EQ(a.save(), c.save());
+  EXPECT_EQ(a.get_all(ObjId::root(), "connections").size(), 1u);
+}
+
+// Documents that already hold two concurrent list maps lose nothing: both are read, edits go
+// where each profile is, new profiles go to the map a plain read sees, deletes reach both.
+TEST(ProfileDocument, ConcurrentListMapsInOlderFilesAreAllReadAndEdited) {
+  auto [a, b] = legacy_pair();
+  a.merge(b);
+  Document doc = *Document::load(a.save());
+  ASSERT_EQ(doc.get_all(ObjId::root(), "connections").size(), 2u);
+  EXPECT_EQ(names(doc), (std::vector<std::string>{"Box 1", "Box 2", "Box 3", "Box 4"}));
+
+  for (int n = 1; n <= 4; ++n) rename_profile(doc, numbered(n).id, "Renamed " + std::to_string(n));
+  set_favorite(doc, numbered(1).id, false);
+  set_favorite(doc, numbered(3).id, false);
+  ConnectionProfile moved = numbered(4);
+  moved.name = "Renamed 4";
+  moved.host = "10.1.1.1";
+  upsert_profile(doc, moved);
+  upsert_profile(doc, numbered(5));
+  delete_profile(doc, numbered(2).id);
+  delete_profile(doc, numbered(3).id);
+
+  auto loaded = load_profiles(doc);
+  ASSERT_EQ(loaded.size(), 3u);
+  EXPECT_EQ(loaded[0].name, "Renamed 1");
+  EXPECT_FALSE(loaded[0].favorite);
+  EXPECT_EQ(loaded[1], moved);
+  EXPECT_EQ(loaded[2].name, "Box 5");
+  EXPECT_EQ(doc.get_all(ObjId::root(), "connections").size(), 2u);  // nothing rewritten
+}
+
+// A key in upper case (another tool wrote it) is one profile: it is listed once, moves to the
+// lower-case key at sync, and then deletes and edits reach it instead of adding a row.
+TEST(ProfileDocument, UpperCaseKeysAreOneProfileWithOneKey) {
+  const ConnectionProfile p = numbered(0xabc);
+  std::string upper = p.id.to_string();
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  auto stored = [&](bool with_lower_too) {
+    Document doc;
+    upsert_profile(doc, numbered(1));
+    ObjId list = connections(doc);
+    ObjId map = *doc.put_object(list, upper, ObjType::Map);
+    (void)doc.splice_text(*doc.put_object(map, "name", ObjType::Text), 0, 0, "Upper");
+    (void)doc.put(map, "host", std::string("upper.example"));
+    if (with_lower_too) upsert_profile(doc, p);
+    return doc;
+  };
+  struct Case {
+    const char* what;
+    bool with_lower_too;
+    std::function<void(Document&)> edit;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"delete", false, [&](Document& d) { delete_profile(d, p.id); }, {"Box 1"}},
+      {"delete both", true, [&](Document& d) { delete_profile(d, p.id); }, {"Box 1"}},
+      {"edit", false, [&](Document& d) { upsert_profile(d, p); }, {"Box 1", "Box 2748"}},
+      {"rename", false, [&](Document& d) { rename_profile(d, p.id, "New"); }, {"Box 1", "New"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Document doc = stored(c.with_lower_too);
+    ASSERT_EQ(load_profiles(doc).size(), 2u);
+    // Listed once; with both keys, the lower-case one wins.
+    EXPECT_THAT(names(doc), testing::UnorderedElementsAre("Box 1", c.with_lower_too ? "Box 2748" : "Upper"));
+    EXPECT_TRUE(canonicalise_keys(doc));
+    EXPECT_FALSE(canonicalise_keys(doc));
+    EXPECT_EQ(doc.keys(connections(doc)),
+              (std::vector<std::string>{numbered(1).id.to_string(), p.id.to_string()}));
+    if (!c.with_lower_too) {
+      EXPECT_EQ(load_profiles(doc)[1].host, "upper.example");
+    }
+    c.edit(doc);
+    EXPECT_EQ(names(doc), c.after);
+  }
+  // Deleting reaches an upper-case key even before it has been moved.
+  Document doc = stored(false);
+  delete_profile(doc, p.id);
+  EXPECT_EQ(names(doc), std::vector<std::string>{"Box 1"});
 }

@@ -4,6 +4,8 @@
 #include "platform/doc/text_seq.hpp"
 #include "platform/doc/utf8.hpp"
 
+#include <algorithm>
+
 namespace vexa::doc {
 
 using detail::Entry;
@@ -12,7 +14,14 @@ using detail::State;
 
 namespace {
 
-enum OpKind : std::uint8_t { kPut = 1, kPutObject = 2, kRemove = 3, kInsert = 4, kDelete = 5 };
+enum OpKind : std::uint8_t {
+  kPut = 1,
+  kPutObject = 2,
+  kRemove = 3,
+  kInsert = 4,
+  kDelete = 5,
+  kPutNamedObject = 6,
+};
 
 std::unexpected<DocError> fail(const char* message) { return std::unexpected(DocError{message}); }
 
@@ -32,7 +41,7 @@ Value to_value(const Scalar& s) {
 Document::Document() : Document(detail::random_actor()) {}
 
 Document::Document(const ActorId& actor) : state_(std::make_unique<State>()) {
-  state_->self = state_->intern_actor(actor);
+  state_->become(actor);
   state_->object_index.emplace(OpId{}, 0);
 }
 
@@ -41,7 +50,7 @@ Document::~Document() = default;
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 
-const ActorId& Document::actor_id() const { return state_->actors[state_->self]; }
+const ActorId& Document::actor_id() const { return state_->self_actor; }
 
 namespace {
 
@@ -127,6 +136,31 @@ std::expected<ObjId, DocError> Document::put_object(ObjId obj, std::string_view 
   ObjId child{s.add_object(id, type)};
   Object& o = s.objects[obj.index];  // add_object may have moved it
   auto it = o.keys.try_emplace(std::string(key)).first;
+  it->second.entries.assign_one(Entry{id, ObjectRef{child, type}});
+  return child;
+}
+
+std::expected<ObjId, DocError> Document::put_named_object(std::string_view key, ObjType type) {
+  State& s = *state_;
+  // The creating operation is counter 1 of an actor derived from the name: every replica that
+  // creates the object issues the very same operation, so merges see one write, not two.
+  OpId id{1, s.intern_actor(detail::named_object_actor(key, type))};
+  if (auto known = s.object_index.find(id); known != s.object_index.end()) {
+    const Object& root = s.objects[0];
+    auto at = root.keys.find(key);
+    if (at != root.keys.end() && !at->second.entries.empty() && at->second.entries.back().id == id) {
+      return ObjId{known->second};
+    }
+    return put_object(ObjId::root(), key, type);
+  }
+  detail::Clock& clock = s.clocks[id.actor];
+  clock.max_op = std::max<std::uint64_t>(clock.max_op, 1);
+  if (s.pending_ops == 0) s.pending_start = s.max_counter + 1;
+  s.record(kPutNamedObject, s.objects[0]);
+  s.pending.str(key);
+  s.pending.u8(static_cast<std::uint8_t>(type));
+  ObjId child{s.add_object(id, type)};
+  auto it = s.objects[0].keys.try_emplace(std::string(key)).first;
   it->second.entries.assign_one(Entry{id, ObjectRef{child, type}});
   return child;
 }

@@ -49,6 +49,12 @@ class Document {
   // Writes. Each opens the automatic transaction when none is open.
   std::expected<void, DocError> put(ObjId obj, std::string_view key, Scalar value);
   std::expected<ObjId, DocError> put_object(ObjId obj, std::string_view key, ObjType type);
+  // A map or text at a key of the root whose identity follows from the key and type alone:
+  // replicas that create it without having seen each other create the same object, so their
+  // contents merge instead of one replica's container hiding the other's. Returns the object
+  // when the key already holds it. Once overwritten or deleted at its key, a later call puts
+  // an ordinary new object there (replicas that saw the overwrite would drop the same write).
+  std::expected<ObjId, DocError> put_named_object(std::string_view key, ObjType type);
   // The document's delete (`delete` is a keyword). Deleting a key that holds nothing is not an
   // error and records nothing.
   std::expected<void, DocError> remove(ObjId obj, std::string_view key);

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace vexa::doc {
 
 namespace {
@@ -17,6 +19,61 @@ std::unexpected<LoadError> corrupted(std::string_view why) {
   return std::unexpected(LoadError{fmt::format("the document file is corrupted ({})", why)});
 }
 
+// The op ids a body uses, as runs of consecutive counters per actor, to find any used twice.
+class OpIdUse {
+ public:
+  void add(OpId first, std::size_t count) { runs_.push_back(Run{first.actor, first.counter, count}); }
+
+  bool all_distinct(const std::vector<Clock>& clocks) const {
+    // A bit per counter when the counters are dense enough (any real document); otherwise
+    // (a hostile file with huge sparse counters) sorting the runs.
+    std::uint64_t total = 0;
+    for (const Clock& c : clocks) total += c.max_op + 1;
+    if (total <= 64 * runs_.size() + 4096) return distinct_by_bits(clocks, total);
+    return distinct_by_sorting();
+  }
+
+ private:
+  struct Run {
+    std::uint32_t actor;
+    std::uint64_t first;
+    std::uint64_t count;
+  };
+
+  bool distinct_by_bits(const std::vector<Clock>& clocks, std::uint64_t total) const {
+    std::vector<std::uint64_t> base(clocks.size());
+    std::uint64_t at = 0;
+    for (std::size_t i = 0; i < clocks.size(); ++i) {
+      base[i] = at;
+      at += clocks[i].max_op + 1;
+    }
+    std::vector<bool> seen(total, false);
+    for (const Run& run : runs_) {
+      // The loader checked every counter against its actor's clock, so the run fits.
+      for (std::uint64_t k = 0; k < run.count; ++k) {
+        auto bit = seen[base[run.actor] + run.first + k];
+        if (bit) return false;
+        bit = true;
+      }
+    }
+    return true;
+  }
+
+  bool distinct_by_sorting() const {
+    std::vector<Run> runs = runs_;
+    std::sort(runs.begin(), runs.end(), [](const Run& x, const Run& y) {
+      return x.actor != y.actor ? x.actor < y.actor : x.first < y.first;
+    });
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+      const Run& prev = runs[i - 1];
+      if (prev.actor == runs[i].actor && runs[i].first - prev.first < prev.count) return false;
+    }
+    return true;
+  }
+
+  std::vector<Run> runs_;
+};
+
 // Parses a body into a fresh state. Every count is checked against the bytes left before it
 // sizes anything, and every reference is checked before it is used.
 struct Decoder {
@@ -25,6 +82,7 @@ struct Decoder {
   std::uint64_t last = 0;
   std::vector<std::string> key_table;
   std::string error;
+  OpIdUse used;
 
   bool bad(std::string_view why) {
     if (error.empty()) error = why;
@@ -116,6 +174,7 @@ struct Decoder {
     if (n == 1) {
       Entry e;
       if (!op_id(e.id) || !value(e.value)) return false;
+      used.add(e.id, 1);
       slot.entries.assign_one(std::move(e));
       return true;
     }
@@ -124,6 +183,7 @@ struct Decoder {
       Entry& e = entries[i];
       if (!op_id(e.id) || !value(e.value)) return false;
       if (i > 0 && !s.before(entries[i - 1].id, e.id)) return bad("entries out of order");
+      used.add(e.id, 1);
     }
     slot.entries.assign(std::move(entries));
     return true;
@@ -163,6 +223,7 @@ struct Decoder {
       return true;
     });
     if (!ok) return bad("bad text run");
+    used.add(o.elems[first].id, o.elems.size() - first);
     if (!deleted) o.visible += o.elems.size() - first;
     return true;
   }
@@ -189,8 +250,11 @@ struct Decoder {
     return type == 0 ? map(o) : text(o);
   }
 
-  // Entries that hold objects name them by op id; point them at the loaded objects.
+  // Entries that hold objects name them by op id; point them at the loaded objects. An object
+  // no entry holds any more (overwritten or deleted) still owns its creating op id.
   bool link_objects() {
+    std::vector<bool> linked(s.objects.size(), false);
+    linked[0] = true;
     for (Object& o : s.objects) {
       for (auto& [k, slot] : o.keys) {
         for (Entry& e : slot.entries) {
@@ -201,8 +265,12 @@ struct Decoder {
             return bad("missing nested object");
           }
           ref->id.index = it->second;
+          linked[it->second] = true;
         }
       }
+    }
+    for (std::size_t i = 0; i < s.objects.size(); ++i) {
+      if (!linked[i]) used.add(s.objects[i].id, 1);
     }
     return true;
   }
@@ -221,7 +289,11 @@ struct Decoder {
       if (!object(i == 0)) return false;
     }
     if (!r.at_end()) return bad("trailing bytes");
-    return link_objects();
+    if (!link_objects()) return false;
+    // Each operation happened once: a repeated id would read the same here but merge and save
+    // differently from replica to replica.
+    if (!used.all_distinct(s.clocks)) return bad("repeated operation id");
+    return true;
   }
 };
 
@@ -249,10 +321,11 @@ std::expected<std::string, LoadError> unwrap(std::string_view file) {
   std::uint64_t body_size = r.varint();
   std::uint64_t payload_size = r.varint();
   if (!r.failed() && version > kFormatVersion) {
-    return std::unexpected(LoadError{fmt::format(
-        "the document file was written by a newer version (format {}); this version reads "
-        "format {}",
-        version, kFormatVersion)});
+    return std::unexpected(LoadError{
+        fmt::format("the document file was written by a newer version (format {}); this "
+                    "version reads format {}",
+                    version, kFormatVersion),
+        true});
   }
   if (r.failed() || r.remaining() < payload_size || r.remaining() - payload_size < 32) {
     return std::unexpected(LoadError{"the document file is truncated"});
@@ -282,9 +355,9 @@ std::expected<Document, LoadError> Document::load(std::string_view bytes) {
   auto body = unwrap(bytes);
   if (!body) return std::unexpected(body.error());
   auto state = std::make_unique<State>();
-  Decoder d{Reader(*body), *state, 0, {}, {}};
+  Decoder d{Reader(*body), *state, 0, {}, {}, {}};
   if (!d.body()) return corrupted(d.error.empty() ? "truncated body" : d.error);
-  state->self = state->intern_actor(random_actor());
+  state->become(random_actor());
   return Document(std::move(state));
 }
 

@@ -56,6 +56,17 @@ ActorId random_actor() {
   return actor;
 }
 
+ActorId named_object_actor(std::string_view key, ObjType type) {
+  std::string input("vexa.doc.named-object");
+  input.push_back('\0');
+  input.push_back(static_cast<char>(type));
+  input.append(key);
+  ChangeHash hash = sha256(input);
+  ActorId actor{};
+  std::copy_n(hash.begin(), actor.size(), actor.begin());
+  return actor;
+}
+
 ChangeHash sha256(std::string_view bytes) {
   // Fetching the algorithm is most of the cost for small inputs such as one change: do it once.
   static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA256", nullptr);

@@ -111,6 +111,9 @@ struct State {
   std::unordered_map<ActorId, std::uint32_t, ActorHash> actor_index;
   std::vector<Clock> clocks;
   std::uint32_t self = 0;
+  // A copy of this replica's actor: the table grows when actors are added, and callers keep
+  // references to the actor id across writes.
+  ActorId self_actor{};
   std::uint64_t max_counter = 0;
   std::vector<Object> objects;
   std::unordered_map<OpId, std::uint32_t, OpIdHash> object_index;
@@ -122,6 +125,10 @@ struct State {
 
   State();
   std::uint32_t intern_actor(const ActorId& actor);
+  void become(const ActorId& actor) {
+    self = intern_actor(actor);
+    self_actor = actor;
+  }
   bool before(OpId a, OpId b) const {
     if (a.counter != b.counter) return a.counter < b.counter;
     return actors[a.actor] < actors[b.actor];
@@ -137,6 +144,9 @@ struct State {
 
 namespace vexa::doc::detail {
 ActorId random_actor();
+// The actor that issues the creating operation of a named root object (Document::
+// put_named_object): a hash of the name, the same in every replica, never a live replica's.
+ActorId named_object_actor(std::string_view key, ObjType type);
 ChangeHash sha256(std::string_view bytes);
 // Closes the open transaction into a change: the new change depends on every current head and
 // becomes the only head. False when nothing is pending.

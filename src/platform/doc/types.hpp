@@ -47,6 +47,9 @@ struct DocError {
 // A document file that could not be read; the message says why in plain words.
 struct LoadError {
   std::string message;
+  // The file is well formed but written in a format this version does not know yet: it is
+  // not damage, and must be neither replaced nor moved aside.
+  bool newer_format = false;
 };
 
 }  // namespace vexa::doc

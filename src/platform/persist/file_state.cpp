@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace vexa_ui::persist {
 
@@ -56,12 +57,32 @@ std::expected<FileRead, std::string> read_with_stamp(const std::filesystem::path
   return out;
 }
 
-std::expected<FileLock, std::string> FileLock::acquire(const std::filesystem::path& lock_path) {
+std::filesystem::path write_target(const std::filesystem::path& path) {
+  std::filesystem::path at = path;
+  std::error_code error;
+  // Links are followed by hand: a link whose target does not exist yet still names it.
+  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(at, error); ++hops) {
+    auto next = std::filesystem::read_symlink(at, error);
+    if (error) return at;
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  return at;
+}
+
+std::expected<FileLock, std::string> FileLock::acquire(const std::filesystem::path& lock_path,
+                                                       std::chrono::milliseconds patience) {
   int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(os_error("cannot open", lock_path));
-  while (::flock(fd, LOCK_EX) != 0) {
+  auto deadline = std::chrono::steady_clock::now() + patience;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    auto error = os_error("cannot lock", lock_path);
+    if (errno == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    auto error = errno == EWOULDBLOCK
+                     ? "the document is busy: another process holds " + lock_path.string()
+                     : os_error("cannot lock", lock_path);
     ::close(fd);
     return std::unexpected(error);
   }

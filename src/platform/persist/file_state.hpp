@@ -3,6 +3,7 @@
 // file is replaced, and an exclusive lock shared by every process that writes the file.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -23,6 +24,10 @@ struct FileStamp {
 
 FileStamp stamp_of(const std::filesystem::path& path);
 
+// The file a write must replace: the final target when the path is a symbolic link (so the
+// link stays a link), else the path itself.
+std::filesystem::path write_target(const std::filesystem::path& path);
+
 // A file read together with the stamp of exactly what was read.
 struct FileRead {
   bool exists = false;
@@ -35,7 +40,10 @@ std::expected<FileRead, std::string> read_with_stamp(const std::filesystem::path
 // with it, so a killed writer never blocks the others.
 class FileLock {
  public:
-  static std::expected<FileLock, std::string> acquire(const std::filesystem::path& lock_path);
+  // Waits at most `patience` for a lock another process holds (the UI thread calls this, and
+  // a stuck process must not freeze it); then fails with a text saying the document is busy.
+  static std::expected<FileLock, std::string> acquire(const std::filesystem::path& lock_path,
+                                                      std::chrono::milliseconds patience);
   FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   FileLock& operator=(FileLock&&) = delete;
   ~FileLock();

@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -22,6 +23,11 @@ namespace {
 
 constexpr unsigned kFileMode = 0600;
 constexpr unsigned kFolderMode = 0700;
+// How long a save or the opening waits for another process's lock before it reports a busy
+// document; polling for outside changes only tries, and tries again on its next turn.
+constexpr std::chrono::milliseconds kSavePatience{2000};
+constexpr std::chrono::milliseconds kOpenPatience{5000};
+constexpr std::chrono::milliseconds kPollPatience{0};
 
 std::string utc_now_compact() {
   std::time_t now = std::time(nullptr);
@@ -69,22 +75,48 @@ std::expected<fs::path, std::string> document_path(const Location& where) {
   return *data / where.app_folder / where.file_name;
 }
 
+// Beside the file itself, not beside a link to it, so every process that reaches the file
+// shares one lock.
 fs::path DocumentFile::lock_path() const {
-  fs::path lock = path_;
+  fs::path lock = write_target(path_);
   lock += ".lock";
   return lock;
 }
 
 // Moves a file that does not load out of the way (never deleting it) and tells the user.
-static std::expected<std::string, std::string> keep_aside(const fs::path& file,
+static std::expected<std::string, std::string> keep_aside(const fs::path& path,
                                                           const std::string& reason) {
+  fs::path file = write_target(path);
   fs::path aside = aside_name(file);
   if (std::rename(file.c_str(), aside.c_str()) != 0) {
     return std::unexpected(fmt::format("cannot keep {} aside: {}", file.string(), reason));
   }
   return fmt::format(
       "The saved document could not be read ({}). It was kept as {} and a new one was started.",
-      reason, aside.filename().string());
+      reason, aside.string());
+}
+
+static std::string newer_notice(const fs::path& path) {
+  return fmt::format(
+      "The profile document {} was saved by a newer version of this application. It is left "
+      "untouched and opened read-only: changes made here are not saved.",
+      path.string());
+}
+
+// A file this version cannot read: damage is kept aside and replaced, a newer format is left
+// alone and the document stays read-only until the file becomes readable.
+std::expected<void, std::string> DocumentFile::refuse_file(const vexa::doc::LoadError& error) {
+  if (error.newer_format) {
+    if (!read_only_) notice_ = newer_notice(path_);
+    read_only_ = true;
+    return {};
+  }
+  auto notice = keep_aside(path_, error.message);
+  if (!notice) return std::unexpected(notice.error());
+  notice_ = std::move(*notice);
+  known_ = FileStamp{};
+  saved_heads_.clear();  // the file is gone: whatever we hold must be written again
+  return {};
 }
 
 std::expected<DocumentFile, std::string> open_file(const fs::path& file) {
@@ -94,17 +126,18 @@ std::expected<DocumentFile, std::string> open_file(const fs::path& file) {
     }
   }
   DocumentFile out(file, Document{});
-  auto lock = FileLock::acquire(out.lock_path());
+  auto lock = FileLock::acquire(out.lock_path(), kOpenPatience);
   if (!lock) return std::unexpected(lock.error());
-  remove_dead_writers_files(file);
+  remove_dead_writers_files(write_target(file));
   auto read = read_with_stamp(file);
   if (!read) return std::unexpected(read.error());
   if (!read->exists) return out;
   auto loaded = Document::load(read->bytes);
   if (!loaded) {
-    auto notice = keep_aside(file, loaded.error().message);
-    if (!notice) return std::unexpected(notice.error());
-    out.notice_ = std::move(*notice);
+    if (auto refused = out.refuse_file(loaded.error()); !refused) {
+      return std::unexpected(refused.error());
+    }
+    out.known_ = out.read_only_ ? read->stamp : FileStamp{};
     return out;
   }
   out.doc_ = std::move(*loaded);
@@ -126,14 +159,8 @@ std::expected<void, std::string> DocumentFile::merge_disk(const FileRead& read) 
   known_ = read.stamp;
   if (!read.exists) return {};
   auto loaded = Document::load(read.bytes);
-  if (!loaded) {
-    auto notice = keep_aside(path_, loaded.error().message);
-    if (!notice) return std::unexpected(notice.error());
-    notice_ = std::move(*notice);
-    known_ = FileStamp{};
-    saved_heads_.clear();  // the file is gone: whatever we hold must be written again
-    return {};
-  }
+  if (!loaded) return refuse_file(loaded.error());
+  read_only_ = false;
   auto before = doc_.heads();
   doc_.merge(*loaded);
   if (doc_.heads() != before) changed_outside_ = true;
@@ -143,8 +170,9 @@ std::expected<void, std::string> DocumentFile::merge_disk(const FileRead& read) 
 }
 
 std::expected<void, std::string> DocumentFile::write_locked() {
+  if (read_only_) return {};
   std::string bytes = doc_.save();
-  if (auto written = vexa::sys::write_atomic(path_, bytes, kFileMode); !written) {
+  if (auto written = vexa::sys::write_atomic(write_target(path_), bytes, kFileMode); !written) {
     return std::unexpected(written.error());
   }
   known_ = stamp_of(path_);
@@ -154,8 +182,8 @@ std::expected<void, std::string> DocumentFile::write_locked() {
 
 std::expected<void, std::string> DocumentFile::commit_and_save() {
   doc_.commit();
-  if (doc_.heads() == saved_heads_) return {};
-  auto lock = FileLock::acquire(lock_path());
+  if (read_only_ || doc_.heads() == saved_heads_) return {};
+  auto lock = FileLock::acquire(lock_path(), kSavePatience);
   if (!lock) return std::unexpected(lock.error());
   if (stamp_of(path_) != known_) {
     auto read = read_with_stamp(path_);
@@ -169,7 +197,7 @@ std::expected<void, std::string> DocumentFile::commit_and_save() {
 bool DocumentFile::poll_external() {
   bool changed = std::exchange(changed_outside_, false);
   if (stamp_of(path_) == known_) return changed;
-  auto lock = FileLock::acquire(lock_path());
+  auto lock = FileLock::acquire(lock_path(), kPollPatience);
   if (!lock) return changed;
   auto read = read_with_stamp(path_);
   if (!read) return changed;  // unreadable for now (permissions, I/O): try again next time

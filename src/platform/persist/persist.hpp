@@ -6,7 +6,11 @@
 //     another's edits;
 //   - saves replace the file atomically with mode 0600, so a crash leaves the previous version;
 //   - poll_external() notices a file replaced by another process and merges it in;
-//   - a file that does not load is never overwritten: it is renamed aside and a notice says so.
+//   - a file that does not load is never overwritten: it is renamed aside and a notice says so;
+//     a file from a newer format is not damage: it is left alone, the document stays
+//     read-only (nothing is written) until the file becomes readable, and a notice says so;
+//   - a path that is a symbolic link stays one: saves replace the file it points to;
+//   - waiting for another process's lock is bounded, so a stuck process cannot freeze the UI.
 // Used on the UI thread only.
 #include "platform/doc/document.hpp"
 #include "platform/persist/file_state.hpp"
@@ -42,7 +46,11 @@ class DocumentFile {
   // poll), so the application should re-read it.
   bool poll_external();
 
-  // A sentence for the user after a file that did not load was kept aside; empty otherwise.
+  // True while the file is in a newer format than this version reads.
+  bool read_only() const { return read_only_; }
+
+  // A sentence for the user after a file that did not load was kept aside or left read-only;
+  // empty otherwise.
   const std::optional<std::string>& notice() const { return notice_; }
   std::optional<std::string> take_notice();
 
@@ -52,6 +60,7 @@ class DocumentFile {
       : path_(std::move(path)), doc_(std::move(doc)) {}
   std::expected<void, std::string> merge_disk(const FileRead& read);
   std::expected<void, std::string> write_locked();
+  std::expected<void, std::string> refuse_file(const vexa::doc::LoadError& error);
   std::filesystem::path lock_path() const;
 
   std::filesystem::path path_;
@@ -59,6 +68,7 @@ class DocumentFile {
   FileStamp known_;                              // the file as this process last read or wrote it
   std::vector<vexa::doc::ChangeHash> saved_heads_;  // heads at the last write or clean read
   bool changed_outside_ = false;                 // a merge brought changes the app has not seen
+  bool read_only_ = false;                       // the file is in a newer format
   std::optional<std::string> notice_;
 };
 

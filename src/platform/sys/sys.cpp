@@ -71,7 +71,9 @@ std::expected<void, std::string> write_atomic(const fs::path& path, std::string_
     ssize_t n = ::write(fd, data, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      auto error = errno_text("cannot write", temp);
+      // A write that stores nothing sets no errno: report it as such, not a stale error.
+      auto error = n == 0 ? "cannot write " + temp.string() + ": no bytes were written"
+                          : errno_text("cannot write", temp);
       ::close(fd);
       ::unlink(temp.c_str());
       return std::unexpected(error);

@@ -35,6 +35,8 @@ class App {
 
   virtual DeviceSink* as_device_sink() { return nullptr; }
   virtual void sync_document(vexa::doc::Document&) {}
+  // A sentence from the framework for the user, such as a document file that could not be read.
+  virtual void show_notice(const std::string& text) { (void)text; }
   virtual LayoutNode build_layout_node() { return {}; }
   virtual void layout(Rect content) { (void)content; }
   // Work that runs at the start of every paced frame, drawn or not (draining queues, stepping

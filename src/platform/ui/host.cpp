@@ -14,7 +14,14 @@ Host::Host(std::unique_ptr<App> app, std::unique_ptr<DocumentStore> store, Size 
   if (store_) {
     app_->sync_document(store_->document());
     save_document();
-    if (auto notice = store_->take_notice()) std::fprintf(stderr, "%s\n", notice->c_str());
+    pass_notice();
+  }
+}
+
+void Host::pass_notice() {
+  if (auto notice = store_->take_notice()) {
+    std::fprintf(stderr, "vexa-remote: %s\n", notice->c_str());
+    app_->show_notice(*notice);
   }
 }
 
@@ -41,10 +48,12 @@ void Host::deliver(const Event& event) {
 }
 
 void Host::poll_document() {
-  if (store_ && store_->poll_external()) {
+  if (!store_) return;
+  if (store_->poll_external()) {
     app_->sync_document(store_->document());
     save_document();
   }
+  pass_notice();
 }
 
 bool Host::frame(bool force_draw) {

@@ -34,6 +34,7 @@ class Host {
   bool wants_frame() const { return app_->wants_frame() || devices_.active(); }
 
  private:
+  void pass_notice();  // hands the document's notice, if any, to the app (and standard error)
   void sync_if_needed();
   std::unique_ptr<App> app_;
   std::unique_ptr<DocumentStore> store_;
