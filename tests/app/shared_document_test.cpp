@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <thread>
@@ -155,6 +156,47 @@ TEST(SharedDocument, InstancesStartedAtOnceOnNoFileLoseNoAcknowledgedProfile) {
     for (const auto& name : acknowledged) EXPECT_TRUE(on_disk.contains(name)) << name << " was lost";
     // The instances that stayed ended with that same list.
     for (const auto& list : final_lists) EXPECT_EQ(list, on_disk);
+    fs::remove_all(dir);
+  }
+}
+
+// A document file this version cannot read is named in the window, not only on standard error:
+// a damaged one by the path of the copy kept aside, a newer one as left untouched.
+TEST(SharedDocument, AnUnreadableDocumentIsExplainedInTheWindow) {
+  struct Case {
+    std::string bytes;
+    std::string says;
+    bool kept_aside;
+  };
+  std::string newer("VEXADOC\0\x09", 9);
+  const Case cases[] = {
+      {"not a document", "It was kept as ", true},
+      {newer + std::string(40, '\0'), " was saved by a newer version of this application.", false},
+  };
+  for (const Case& c : cases) {
+    auto dir = temp_dir("vexa-unreadable-doc");
+    fs::path file = dir / "profiles.vexadoc";
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    Instance app(file, 0, 0, 0);
+    ASSERT_EQ(app.finish(), 0);
+    auto dumps = app.dumps();
+    ASSERT_FALSE(dumps.empty());
+    static const std::regex alert(R"re("id": ?"remote.action.notice",\s*"label": ?"([^"]*)")re");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(dumps.back(), found, alert)) << dumps.back();
+    std::string notice = found[1];
+    EXPECT_NE(notice.find(c.says), std::string::npos) << notice;
+    bool aside = false;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().filename().string().starts_with("profiles.vexadoc.unreadable-")) {
+        aside = true;
+        EXPECT_NE(notice.find(entry.path().string()), std::string::npos) << notice;
+      }
+    }
+    EXPECT_EQ(aside, c.kept_aside);
+    if (!c.kept_aside) {
+      EXPECT_EQ(slurp(file), c.bytes);
+    }
     fs::remove_all(dir);
   }
 }
