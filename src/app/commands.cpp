@@ -100,6 +100,13 @@ void RemoteApp::save_form() {
     return;
   }
   Uuid id = screen == Screen::FormEdit ? editing_id : Uuid::new_v4();
+  if (screen == Screen::FormEdit && !find_profile(id)) {
+    // Deleted meanwhile (here or by another instance): saving must not bring it back.
+    screen = Screen::List;
+    focus_input(std::nullopt);
+    notice = kMissingConnectionNotice;
+    return;
+  }
   auto profile = build_profile(form, id);
   if (auto* existing = find_profile(id)) {
     profile.presence = existing->presence;

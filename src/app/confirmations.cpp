@@ -8,14 +8,10 @@
 
 namespace app {
 
-namespace {
-constexpr const char* kMissing = "That saved connection no longer exists.";
-}  // namespace
-
 void RemoteApp::ask_connect(const Uuid& id) {
   const auto* p = find_profile(id);
   if (!p) {
-    notice = kMissing;
+    notice = kMissingConnectionNotice;
     return;
   }
   if (profiles::availability_of(*p) != profiles::Availability::Ready) {
@@ -32,7 +28,7 @@ void RemoteApp::ask_connect(const Uuid& id) {
 void RemoteApp::ask_delete(const Uuid& id) {
   const auto* p = find_profile(id);
   if (!p) {
-    notice = kMissing;
+    notice = kMissingConnectionNotice;
     return;
   }
   notice.reset();
@@ -91,6 +87,13 @@ void RemoteApp::confirm() {
       std::erase_if(profiles, [&](const auto& q) { return q.id == id; });
       publish_delete(id);
       if (selected == id) selected = first_visible();
+      // Nothing of the deleted profile stays open: its session ends, and its edit form closes so
+      // a later Save cannot bring it back.
+      if (session_target.open && session_target.id == id) end_session();
+      if (screen == Screen::FormEdit && editing_id == id) {
+        screen = Screen::List;
+        focus_input(std::nullopt);
+      }
       break;
     }
     case PendingConfirmation::Kind::TrustHostKey: confirm_trust(pending, *p); break;

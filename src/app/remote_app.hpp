@@ -20,6 +20,10 @@
 
 namespace app {
 
+// The notice when a command names a saved connection that is gone.
+inline constexpr const char* kMissingConnectionNotice = "That saved connection no longer exists.";
+
+
 enum class Screen { List, FormNew, FormEdit, Session };
 
 struct NearbyDevice {

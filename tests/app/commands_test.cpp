@@ -289,3 +289,45 @@ TEST(Keyboard, FormTabOrderFollowsKind) {
   h.key("Escape");
   EXPECT_EQ(a.screen, Screen::List);
 }
+
+// A deleted profile leaves nothing open behind it: deleting from its own edit form returns to
+// the list, its live session ends, and a Save from a form whose profile went meanwhile (here
+// or by another instance) brings nothing back.
+TEST(Confirmations, DeletingAProfileClosesWhatIsOpenOnIt) {
+  struct Case {
+    const char* what;
+    bool from_edit_form;
+    bool with_session;
+    bool deleted_elsewhere;
+  };
+  const Case cases[] = {
+      {"from its edit form", true, false, false},
+      {"with its session live", false, true, false},
+      {"by another instance while its form is open", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto h = Harness::sample();
+    auto& a = *h.app;
+    auto id = h.named("Build Box").id;
+    if (c.with_session) {
+      a.execute(cmd::Connect{id});
+      ASSERT_TRUE(a.session_target.open);
+    }
+    if (c.from_edit_form) a.execute(cmd::OpenEditForm{id});
+    if (c.deleted_elsewhere) {
+      std::erase_if(a.profiles, [&](auto& p) { return p.id == id; });
+    } else {
+      a.execute(cmd::AskDelete{id});
+      a.execute(cmd::Confirm{});
+    }
+    if (c.deleted_elsewhere) {
+      a.execute(cmd::SaveForm{});
+      EXPECT_EQ(a.notice, "That saved connection no longer exists.");
+    }
+    EXPECT_EQ(a.screen, Screen::List);
+    EXPECT_FALSE(a.session_target.open);
+    EXPECT_FALSE(a.sessions.status());
+    EXPECT_FALSE(a.find_profile(id));
+  }
+}
