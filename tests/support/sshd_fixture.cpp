@@ -62,7 +62,8 @@ std::string current_user() {
 
 }  // namespace
 
-SshdFixture::SshdFixture() : user_(current_user()) {
+SshdFixture::SshdFixture(std::vector<std::string> extra_config)
+    : user_(current_user()), extra_config_(std::move(extra_config)) {
   try {
     start();
   } catch (...) {
@@ -156,6 +157,7 @@ void SshdFixture::write_config() const {
          // The user's shell starts in a home of its own: the account's real start-up files
          // (slow, or waiting on locks of tools they load) and its history stay out of the tests.
          << "SetEnv HOME=" << home().string() << "\n";
+  for (const auto& line : extra_config_) config << line << "\n";
 }
 
 void SshdFixture::wait_until_listening() {

@@ -8,13 +8,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace ssh_test {
 
 class SshdFixture {
  public:
-  // Throws std::runtime_error when sshd cannot be started.
-  SshdFixture();
+  // Throws std::runtime_error when sshd cannot be started. `extra_config` lines are appended to
+  // its configuration (a benchmark pins the cipher that way).
+  explicit SshdFixture(std::vector<std::string> extra_config = {});
   ~SshdFixture();
   SshdFixture(const SshdFixture&) = delete;
   SshdFixture& operator=(const SshdFixture&) = delete;
@@ -38,6 +40,7 @@ class SshdFixture {
 
   std::filesystem::path dir_;
   std::string user_;
+  std::vector<std::string> extra_config_;
   std::uint16_t port_ = 0;
   pid_t pid_ = -1;
 };
