@@ -82,3 +82,32 @@ TEST(Process, InstallsBinaryDesktopEntryAndIcon) {
   EXPECT_EQ(valid.exit_code, 0) << valid.out << valid.err;
   std::filesystem::remove_all(prefix);
 }
+
+// Review scenes show their own workspace: they neither read nor write the user's document, so a
+// scene looks the same whatever the user saved, and saving nothing leaves no file behind.
+TEST(Process, ReviewScenesNeverTouchTheSavedDocument) {
+  auto home = temp_dir("vexa-scene-doc");
+  auto run = [&](const std::string& args) {
+    return run_shell("env -u DISPLAY -u WAYLAND_DISPLAY VEXA_REMOTE_SAMPLE=1 XDG_DATA_HOME=" +
+                     shell_quote(home.string()) + " " + shell_quote(app_binary()) + " " + args);
+  };
+  auto doc = home / "io.vexa.remote" / "profiles.vexadoc";
+  auto first = run("--scene session-ssh --a11y-dump");
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_FALSE(std::filesystem::exists(doc));
+  // The user's own document, written by a sample-mode run and then edited.
+  auto saved = run("--perform remote.connection.new --perform remote.field:name=Mine "
+                   "--perform remote.field:host=mine.example --perform remote.form.save");
+  ASSERT_EQ(saved.exit_code, 0) << saved.err;
+  std::string before = slurp(doc);
+  ASSERT_FALSE(before.empty());
+  for (const char* scene : {"session-ssh", "session-vnc", "confirm-delete", "form"}) {
+    SCOPED_TRACE(scene);
+    auto shown = run(std::string("--scene ") + scene + " --a11y-dump");
+    ASSERT_EQ(shown.exit_code, 0) << shown.err;
+    EXPECT_EQ(shown.out.find("no longer exists"), std::string::npos);
+    EXPECT_EQ(shown.out.find("Mine"), std::string::npos);
+    EXPECT_EQ(slurp(doc), before);
+  }
+  std::filesystem::remove_all(home);
+}

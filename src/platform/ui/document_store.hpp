@@ -1,6 +1,7 @@
 #pragma once
 // The framework's view of the opened shared document: the launcher saves after committed
 // changes and polls for changes other processes made to the file.
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,5 +23,9 @@ class DocumentStore {
   // A message for the user (for example a damaged file that was kept aside), once.
   virtual std::optional<std::string> take_notice() = 0;
 };
+
+// A document that lives only in memory: review scenes show their own workspace and must never
+// read or change the user's saved profiles.
+std::unique_ptr<DocumentStore> memory_store();
 
 }  // namespace vexa_ui

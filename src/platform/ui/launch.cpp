@@ -263,7 +263,9 @@ bool stop_requested() { return g_stop != 0; }
   std::signal(SIGINT, on_stop_signal);
 
   std::unique_ptr<DocumentStore> store;
-  if (descriptor.open_document) {
+  if (options->scene && descriptor.open_document) {
+    store = memory_store();  // a review scene is its own workspace, not the user's
+  } else if (descriptor.open_document) {
     auto opened = descriptor.open_document();
     if (!opened) {
       std::fprintf(stderr, "vexa-remote: cannot open the profile document: %s\n", opened.error().c_str());

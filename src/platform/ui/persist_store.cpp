@@ -31,3 +31,27 @@ std::expected<std::unique_ptr<DocumentStore>, std::string> open_store() {
 }
 
 }  // namespace vexa_ui::persist
+
+namespace vexa_ui {
+
+namespace {
+
+class MemoryStore final : public DocumentStore {
+ public:
+  vexa::doc::Document& document() override { return doc_; }
+  std::optional<std::string> save_if_changed() override {
+    doc_.commit();
+    return std::nullopt;
+  }
+  bool poll_external() override { return false; }
+  std::optional<std::string> take_notice() override { return std::nullopt; }
+
+ private:
+  vexa::doc::Document doc_;
+};
+
+}  // namespace
+
+std::unique_ptr<DocumentStore> memory_store() { return std::make_unique<MemoryStore>(); }
+
+}  // namespace vexa_ui
