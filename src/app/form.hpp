@@ -7,6 +7,10 @@
 
 namespace app {
 
+// The kinds the form offers; RDP profiles are kept and edited, but no new one is made.
+inline constexpr profiles::ConnectionKind kOfferedKinds[] = {profiles::ConnectionKind::Ssh, profiles::ConnectionKind::Vnc,
+                                                            profiles::ConnectionKind::Vexa};
+
 struct FormFields {
   std::string name;
   std::string host;

@@ -52,24 +52,27 @@ bool RemoteApp::perform_semantic_action(std::string_view id, const vexa_ui::Sema
   if (id.starts_with("remote.kind:")) {
     if (kind != SemanticKind::Activate && kind != SemanticKind::Toggle) return false;
     auto token = id.substr(12);
-    for (auto k : profiles::kAllKinds) {
+    for (auto k : kOfferedKinds) {
       if (profiles::kind_token(k) == token) return run(cmd::ChooseKind{k});
     }
     return false;
   }
   if (id.starts_with("remote.auth:")) {
     if (kind != SemanticKind::Activate && kind != SemanticKind::Toggle) return false;
+    // Only the identifiers the form shows: an unknown method is refused, not taken as a password.
     auto token = id.substr(12);
-    AuthMethod auth = token == "public-key" ? AuthMethod::PublicKey
-                      : token == "device-identity" ? AuthMethod::DeviceIdentity
-                                                   : AuthMethod::Password;
-    if (!profiles::auth_allowed(auth, form.kind)) return false;
-    return run(cmd::ChooseAuth{auth});
+    std::optional<AuthMethod> auth = token == "password"          ? std::optional(AuthMethod::Password)
+                                     : token == "public-key"      ? std::optional(AuthMethod::PublicKey)
+                                     : token == "device-identity" ? std::optional(AuthMethod::DeviceIdentity)
+                                                                  : std::nullopt;
+    if (!auth || !profiles::auth_allowed(*auth, form.kind)) return false;
+    return run(cmd::ChooseAuth{*auth});
   }
   if (id.starts_with("remote.device:")) {
     if (kind != SemanticKind::Activate && kind != SemanticKind::Focus) return false;
+    // Device nodes exist only on a device form, one per discovered device.
     auto index = parse_index(id.substr(14));
-    if (!index) return false;
+    if (!index || form.kind != profiles::ConnectionKind::Vexa || *index >= nearby_devices.size()) return false;
     return run(cmd::ChooseDevice{*index});
   }
   if (id.starts_with("remote.connection:")) {

@@ -54,8 +54,16 @@ TEST(Semantic, SettingFieldsFiltersAndCleansPort) {
   EXPECT_EQ(a.form.port, "808");
   EXPECT_TRUE(h.perform("remote.kind:VNC", SemanticKind::Toggle));
   EXPECT_EQ(a.form.kind, profiles::ConnectionKind::Vnc);
-  EXPECT_FALSE(h.perform("remote.auth:public-key"));  // not allowed for VNC
-  EXPECT_TRUE(h.perform("remote.auth:whatever"));     // counts as password
+  // Only identifiers the form shows are taken: no method it does not allow, no unknown token,
+  // no kind it does not offer, no device node outside a device form or past the last device.
+  for (const char* refused : {"remote.auth:public-key", "remote.auth:whatever", "remote.kind:RDP",
+                              "remote.device:1"}) {
+    EXPECT_FALSE(h.perform(refused)) << refused;
+  }
+  EXPECT_EQ(a.form.kind, profiles::ConnectionKind::Vnc);
+  EXPECT_TRUE(h.perform("remote.auth:password"));
+  EXPECT_TRUE(h.perform("remote.kind:Vexa", SemanticKind::Toggle));
+  EXPECT_FALSE(h.perform("remote.device:99", SemanticKind::Focus));
   EXPECT_TRUE(h.perform("remote.device:1", SemanticKind::Focus));
   EXPECT_EQ(a.form.name, "Workshop Laptop");
   EXPECT_TRUE(h.perform("remote.form.cancel"));

@@ -12,8 +12,6 @@ using profiles::ConnectionKind;
 
 namespace {
 
-constexpr ConnectionKind kOffered[] = {ConnectionKind::Ssh, ConnectionKind::Vnc, ConnectionKind::Vexa};
-
 std::string short_id(const std::string& id) {
   // 12 characters, then an ellipsis when the id is longer.
   std::size_t chars = 0, i = 0;
@@ -59,12 +57,12 @@ void draw_form_screen(RemoteApp& app, DrawContext& ctx) {
   Rect toggle{x, col.y + hm.height + 6, w, 40};
   std::vector<std::string> labels;
   std::optional<std::size_t> chosen, hovered;
-  for (std::size_t i = 0; i < std::size(kOffered); ++i) labels.emplace_back(profiles::kind_token(kOffered[i]));
-  for (std::size_t i = 0; i < std::size(kOffered); ++i) {
-    if (kOffered[i] == f.kind) chosen = i;
+  for (std::size_t i = 0; i < std::size(kOfferedKinds); ++i) labels.emplace_back(profiles::kind_token(kOfferedKinds[i]));
+  for (std::size_t i = 0; i < std::size(kOfferedKinds); ++i) {
+    if (kOfferedKinds[i] == f.kind) chosen = i;
   }
   auto segments = ToggleGroup::paint(s, tr, toggle, labels, chosen);
-  for (std::size_t i = 0; i < segments.size(); ++i) app.hit_regions.push_back({segments[i], cmd::ChooseKind{kOffered[i]}, std::nullopt});
+  for (std::size_t i = 0; i < segments.size(); ++i) app.hit_regions.push_back({segments[i], cmd::ChooseKind{kOfferedKinds[i]}, std::nullopt});
   (void)hovered;
   double y = col.y + hm.height + 56;
 
@@ -164,7 +162,7 @@ AccessNode form_nodes(const RemoteApp& app) {
   std::vector<AccessNode> nodes;
   nodes.push_back(AccessNode::with_children(Role::Heading, "remote.form.heading", editing ? "Edit connection" : "New connection"));
   std::vector<AccessNode> kinds;
-  for (auto k : kOffered) {
+  for (auto k : kOfferedKinds) {
     auto node = AccessNode::with_children(Role::Toggle, fmt::format("remote.kind:{}", profiles::kind_token(k)), std::string(profiles::kind_token(k)));
     node.selected = k == f.kind;
     kinds.push_back(std::move(node));
