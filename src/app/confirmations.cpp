@@ -8,6 +8,22 @@
 
 namespace app {
 
+namespace {
+constexpr const char* kTargetMoved =
+    "This connection's host or port changed after its SSH host key was seen. Reconnect to review "
+    "the key of the current target.";
+constexpr const char* kTargetMovedError =
+    "the saved connection's host or port changed after the SSH host key was seen; reconnect to "
+    "inspect the current key";
+
+// A key is pinned or forgotten only for the target it was seen on, and only while the profile
+// still names that target: an edit since (here or by another replica) would otherwise pin one
+// server's key under another's name.
+bool seen_at(const WaitingHostKey& key, const profiles::ConnectionProfile& profile) {
+  return key.host == profile.host && key.port == profile.port;
+}
+}  // namespace
+
 void RemoteApp::ask_connect(const Uuid& id) {
   const auto* p = find_profile(id);
   if (!p) {
@@ -42,8 +58,12 @@ void RemoteApp::ask_trust_key(const Uuid& id) {
   if (!p) return;
   auto waiting = waiting_host_key(id);
   if (waiting && waiting->kind == WaitingHostKey::Kind::NeedsTrust) {
+    if (!seen_at(*waiting, *p)) {
+      notice = kTargetMoved;
+      return;
+    }
     pending_confirmation = PendingConfirmation{PendingConfirmation::Kind::TrustHostKey, id,
-                                               profiles::profile_signature(*p), waiting->identity};
+                                               profiles::profile_signature(*p), waiting};
     return;
   }
   notice =
@@ -56,8 +76,12 @@ void RemoteApp::ask_forget_key(const Uuid& id) {
   if (!p) return;
   auto waiting = waiting_host_key(id);
   if (waiting && waiting->kind == WaitingHostKey::Kind::Changed) {
+    if (!seen_at(*waiting, *p)) {
+      notice = kTargetMoved;
+      return;
+    }
     pending_confirmation = PendingConfirmation{PendingConfirmation::Kind::ForgetHostKey, id,
-                                               profiles::profile_signature(*p), std::nullopt};
+                                               profiles::profile_signature(*p), waiting};
     return;
   }
   notice =
@@ -97,24 +121,32 @@ void RemoteApp::confirm() {
       break;
     }
     case PendingConfirmation::Kind::TrustHostKey: confirm_trust(pending, *p); break;
-    case PendingConfirmation::Kind::ForgetHostKey: confirm_forget(*p); break;
+    case PendingConfirmation::Kind::ForgetHostKey: confirm_forget(pending, *p); break;
   }
 }
 
 std::optional<WaitingHostKey> RemoteApp::waiting_host_key(const Uuid& id) const {
   const auto* s = sessions.ssh_session();
   if (!s || !session_target.open || session_target.id != id) return std::nullopt;
-  auto verdict = ssh::ssh_verdict(*s);
-  if (!verdict) return std::nullopt;
-  if (auto* needs = std::get_if<ssh::NeedsTrust>(&*verdict)) return WaitingHostKey{WaitingHostKey::Kind::NeedsTrust, needs->observed};
-  if (auto* changed = std::get_if<ssh::Changed>(&*verdict)) return WaitingHostKey{WaitingHostKey::Kind::Changed, changed->observed};
+  auto seen = ssh::ssh_host_key_seen(*s);
+  if (!seen) return std::nullopt;
+  if (auto* needs = std::get_if<ssh::NeedsTrust>(&seen->verdict)) {
+    return WaitingHostKey{WaitingHostKey::Kind::NeedsTrust, needs->observed, seen->host, seen->port};
+  }
+  if (auto* changed = std::get_if<ssh::Changed>(&seen->verdict)) {
+    return WaitingHostKey{WaitingHostKey::Kind::Changed, changed->observed, seen->host, seen->port};
+  }
   return std::nullopt;
 }
 
 void RemoteApp::confirm_trust(const PendingConfirmation& pending, const profiles::ConnectionProfile& profile) {
   auto waiting = waiting_host_key(profile.id);
-  if (!waiting || waiting->kind != WaitingHostKey::Kind::NeedsTrust || waiting->identity != pending.observed) {
+  if (!waiting || waiting->kind != WaitingHostKey::Kind::NeedsTrust || waiting != pending.key) {
     notice = "The observed SSH host key changed before it was trusted. Review it again.";
+    return;
+  }
+  if (!seen_at(*waiting, profile)) {
+    notice = kTargetMoved;
     return;
   }
   auto store = ssh::store_path();
@@ -122,19 +154,23 @@ void RemoteApp::confirm_trust(const PendingConfirmation& pending, const profiles
     notice = fmt::format("Could not use private SSH host-key storage: {}", store.error());
     return;
   }
-  if (auto saved = ssh::trust_host_key(*store, profile.host, profile.port, waiting->identity); !saved) {
+  if (auto saved = ssh::trust_host_key(*store, waiting->host, waiting->port, waiting->identity); !saved) {
     notice = fmt::format("Could not save SSH host-key trust: {}", saved.error());
     return;
   }
   execute(cmd::Connect{profile.id});
 }
 
-void RemoteApp::confirm_forget(const profiles::ConnectionProfile& profile) {
+void RemoteApp::confirm_forget(const PendingConfirmation& pending, const profiles::ConnectionProfile& profile) {
   auto waiting = waiting_host_key(profile.id);
-  if (!waiting || waiting->kind != WaitingHostKey::Kind::Changed) {
+  if (!waiting || waiting->kind != WaitingHostKey::Kind::Changed || waiting != pending.key) {
     notice =
         "The SSH host key is no longer the changed key you approved for removal. Reconnect to review "
         "it again.";
+    return;
+  }
+  if (!seen_at(*waiting, profile)) {
+    notice = kTargetMoved;
     return;
   }
   auto store = ssh::store_path();
@@ -142,7 +178,7 @@ void RemoteApp::confirm_forget(const profiles::ConnectionProfile& profile) {
     notice = fmt::format("Could not use private SSH host-key storage: {}", store.error());
     return;
   }
-  auto removed = ssh::forget_host_key(*store, profile.host, profile.port);
+  auto removed = ssh::forget_host_key(*store, waiting->host, waiting->port);
   if (!removed) {
     notice = fmt::format("Could not forget SSH host-key trust: {}", removed.error());
     return;
@@ -160,10 +196,10 @@ std::optional<std::string> RemoteApp::trust_observed_key(const Uuid& id, const s
   if (!waiting || waiting->kind != WaitingHostKey::Kind::NeedsTrust || waiting->identity != observed) {
     return "the observed SSH host key is stale; reconnect to inspect the current key";
   }
-  const auto* p = find_profile(id);
+  if (!seen_at(*waiting, *find_profile(id))) return kTargetMovedError;
   auto store = ssh::store_path();
   if (!store) return fmt::format("private SSH host-key storage is unavailable: {}", store.error());
-  if (auto saved = ssh::trust_host_key(*store, p->host, p->port, observed); !saved) {
+  if (auto saved = ssh::trust_host_key(*store, waiting->host, waiting->port, observed); !saved) {
     return fmt::format("could not save SSH host-key trust: {}", saved.error());
   }
   execute(cmd::Connect{id});
@@ -175,10 +211,10 @@ std::optional<std::string> RemoteApp::forget_changed_key(const Uuid& id) {
   if (!waiting || waiting->kind != WaitingHostKey::Kind::Changed) {
     return "only the currently observed changed SSH host key can be forgotten";
   }
-  const auto* p = find_profile(id);
+  if (!seen_at(*waiting, *find_profile(id))) return kTargetMovedError;
   auto store = ssh::store_path();
   if (!store) return fmt::format("private SSH host-key storage is unavailable: {}", store.error());
-  if (auto removed = ssh::forget_host_key(*store, p->host, p->port); !removed) {
+  if (auto removed = ssh::forget_host_key(*store, waiting->host, waiting->port); !removed) {
     return fmt::format("could not forget SSH host-key trust: {}", removed.error());
   }
   execute(cmd::CloseSession{});

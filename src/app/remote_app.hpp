@@ -32,11 +32,23 @@ struct NearbyDevice {
   bool online = false;
 };
 
+// A server key the current SSH session refused, and where: the host and port that session
+// contacted, which the profile may no longer name.
+struct WaitingHostKey {
+  enum class Kind { NeedsTrust, Changed } kind;
+  ssh::HostKeyIdentity identity;
+  std::string host;
+  std::uint16_t port = 0;
+  bool operator==(const WaitingHostKey&) const = default;
+};
+
 struct PendingConfirmation {
   enum class Kind { Connect, Delete, TrustHostKey, ForgetHostKey } kind;
   Uuid id;
   std::string signature;
-  std::optional<ssh::HostKeyIdentity> observed;
+  // Trust and forget only: the key the session showed when the confirmation opened, with the
+  // host and port it was seen on.
+  std::optional<WaitingHostKey> key;
 };
 
 // A clickable rectangle recorded while drawing; later regions win.
@@ -44,12 +56,6 @@ struct HitRegion {
   vexa_ui::Rect rect;
   ViewCommand command;
   std::optional<std::string> tooltip;
-};
-
-// A host key of the current SSH session that waits for the user's decision.
-struct WaitingHostKey {
-  enum class Kind { NeedsTrust, Changed } kind;
-  ssh::HostKeyIdentity identity;
 };
 
 enum class NavForced { None, NarrowClosed, NarrowOpen };
@@ -172,7 +178,7 @@ class RemoteApp : public vexa_ui::App, public vexa_ui::DeviceSink {
   void ask_forget_key(const Uuid& id);
   void confirm();
   void confirm_trust(const PendingConfirmation& pending, const profiles::ConnectionProfile& profile);
-  void confirm_forget(const profiles::ConnectionProfile& profile);
+  void confirm_forget(const PendingConfirmation& pending, const profiles::ConnectionProfile& profile);
   std::optional<std::string> run_decoded(const actions::RemoteOperation& op);
   std::optional<std::string> trust_observed_key(const Uuid& id, const ssh::HostKeyIdentity& observed);
   std::optional<std::string> forget_changed_key(const Uuid& id);

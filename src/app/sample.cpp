@@ -116,7 +116,9 @@ void apply_review_scene(RemoteApp& app, const std::string& scene) {
     if (auto* p = first_of(app, ConnectionKind::Ssh)) {
       app.pending_confirmation = PendingConfirmation{
           PendingConfirmation::Kind::TrustHostKey, p->id, profiles::profile_signature(*p),
-          ssh::HostKeyIdentity{"ssh-ed25519", "SHA256:DemoFingerprintForVisualReviewOnly"}};
+          WaitingHostKey{WaitingHostKey::Kind::NeedsTrust,
+                         ssh::HostKeyIdentity{"ssh-ed25519", "SHA256:DemoFingerprintForVisualReviewOnly"},
+                         p->host, p->port}};
     }
   }
 }

@@ -28,17 +28,19 @@ void copy_row(Framebuffer& frame, Span1D cols, std::uint32_t dst_y, std::uint32_
 
 }  // namespace
 
-Result<void> decode_copy_rect(Wire& wire, Framebuffer& frame, Rect r) {
+Result<void> decode_copy_rect(Wire& wire, Framebuffer& frame, Rect r, WorkBudget& budget) {
   auto src_x = wire.read_u16();
   if (!src_x) return std::unexpected(src_x.error());
   auto src_y = wire.read_u16();
   if (!src_y) return std::unexpected(src_y.error());
+  budget.earn(4);
   if (std::uint64_t{r.width} * r.height > kMaxPixels) {
     return invalid_data("RFB copy rectangle is too large");
   }
   Span1D cols = visible(r.x, r.width, frame.width());
   Span1D rows = visible(r.y, r.height, frame.height());
   if (cols.length == 0 || rows.length == 0) return {};
+  if (auto b = budget.spend(std::uint64_t{cols.length} * rows.length); !b) return b;
   // Only visible destination columns are written, so their sources start at the same offset.
   // Walking rows away from the direction of motion reads every source row before it is
   // overwritten: the copy behaves as if taken from a still image.

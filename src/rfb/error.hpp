@@ -16,6 +16,8 @@ enum class ErrorKind {
   PermissionDenied,
   ConnectionRefused,
   TimedOut,
+  // The session handle was dropped while the worker was busy: it ends without a word.
+  Cancelled,
 };
 
 struct Error {

@@ -4,6 +4,7 @@
 
 #include "platform/sys/env.hpp"
 #include "platform/sys/thread.hpp"
+#include "rfb/guarded_transport.hpp"
 #include "rfb/handshake.hpp"
 #include "rfb/utf8.hpp"
 
@@ -21,13 +22,14 @@ struct WorkerArgs {
   vexa::sys::StatusCell status;
   std::shared_ptr<FrameSlot> slot;
   std::shared_ptr<SessionCounters> counters;
+  std::chrono::milliseconds handshake_limit;
 };
 
 void worker(WorkerArgs& a) {
   auto transport = connect_tcp(a.host, a.port);
   if (!transport) return report_worker_end(a.status, std::unexpected(transport.error()));
   auto result = run_vnc_session(**transport, a.password, a.status, *a.slot, a.input,
-                                a.counters.get());
+                                a.counters.get(), a.handshake_limit);
   (*transport)->close();
   report_worker_end(a.status, result);
 }
@@ -36,10 +38,14 @@ void worker(WorkerArgs& a) {
 
 Result<void> run_vnc_session(Transport& transport, const std::optional<std::string>& password,
                              const vexa::sys::StatusCell& status, FrameSlot& slot,
-                             vexa::sys::Receiver<VncInput>& input, SessionCounters* counters) {
-  Wire wire(transport);
+                             vexa::sys::Receiver<VncInput>& input, SessionCounters* counters,
+                             std::chrono::milliseconds handshake_limit) {
+  GuardedTransport guarded(transport, [&input] { return input.is_closed(); });
+  guarded.set_deadline(GuardedTransport::Clock::now() + handshake_limit, kHandshakeTimedOut);
+  Wire wire(guarded);
   auto init = handshake(wire, password);
   if (!init) return std::unexpected(init.error());
+  guarded.set_deadline(std::nullopt);
   Framebuffer frame(init->width, init->height);
   if (auto r = wire.write_all(update_request_message(false, init->width, init->height)); !r) {
     return r;
@@ -50,7 +56,8 @@ Result<void> run_vnc_session(Transport& transport, const std::optional<std::stri
 }
 
 void report_worker_end(const vexa::sys::StatusCell& status, const Result<void>& result) {
-  if (result) return;  // the handle was dropped: nobody is asking any more
+  // The handle was dropped: nobody is asking any more.
+  if (result || result.error().kind == ErrorKind::Cancelled) return;
   const Error& e = result.error();
   using Kind = SessionStatus::Kind;
   if (e.kind == ErrorKind::EndOfStream &&
@@ -64,14 +71,16 @@ void report_worker_end(const vexa::sys::StatusCell& status, const Result<void>& 
   vexa::sys::report_failure(status, std::move(text));
 }
 
-std::expected<VncSession, std::string> start_vnc_session(std::string host, std::uint16_t port,
-                                                         std::optional<std::string> password) {
+std::expected<VncSession, std::string> start_vnc_session(
+    std::string host, std::uint16_t port, std::optional<std::string> password,
+    std::chrono::milliseconds handshake_limit) {
   auto channel = vexa::sys::bounded<VncInput>(kInputCapacity);
   VncSession session{std::move(channel.sender), vexa::sys::make_status_cell(),
                      std::make_shared<FrameSlot>(), std::make_shared<SessionCounters>()};
   auto args = std::make_shared<WorkerArgs>(WorkerArgs{std::move(channel.receiver), std::move(host),
                                                       port, std::move(password), session.status,
-                                                      session.frames, session.counters});
+                                                      session.frames, session.counters,
+                                                      handshake_limit});
   try {
     vexa::sys::spawn_detached("remote-vnc", [args] { worker(*args); });
   } catch (const std::system_error& e) {

@@ -2,6 +2,7 @@
 // A live VNC session: the handle the session manager keeps, and the "remote-vnc" worker behind
 // it. The worker alone owns the socket; it reports only through the status cell and the frame
 // slot. Dropping the handle closes the input queue, and the worker ends on its own.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -18,6 +19,8 @@
 namespace rfb {
 
 inline constexpr std::size_t kInputCapacity = 256;
+// A server that accepts the connection must finish the handshake within this time.
+inline constexpr std::chrono::milliseconds kHandshakeLimit{30'000};
 
 struct VncSession {
   // UI thread → worker; the UI never waits on it.
@@ -29,8 +32,9 @@ struct VncSession {
 
 // Starts the worker and returns at once; the status starts as Connecting. Fails only when the
 // thread cannot be created, with the system's text.
-std::expected<VncSession, std::string> start_vnc_session(std::string host, std::uint16_t port,
-                                                         std::optional<std::string> password);
+std::expected<VncSession, std::string> start_vnc_session(
+    std::string host, std::uint16_t port, std::optional<std::string> password,
+    std::chrono::milliseconds handshake_limit = kHandshakeLimit);
 
 // The password for a new session: REMOTE_VNC_PASSWORD as it is at this moment; unset or not
 // valid UTF-8 means no password.
@@ -63,10 +67,13 @@ struct VncPointer {
 
 // The worker's body after connecting, on any transport: handshake, first request, Connected,
 // first snapshot, loop. Returns when the session ends; the caller maps the result to a status.
+// Every read gives up once the input queue's sending side is gone (ErrorKind::Cancelled), and
+// the handshake fails when it is not done within `handshake_limit`.
 Result<void> run_vnc_session(Transport& transport, const std::optional<std::string>& password,
                              const vexa::sys::StatusCell& status, FrameSlot& slot,
                              vexa::sys::Receiver<VncInput>& input,
-                             SessionCounters* counters = nullptr);
+                             SessionCounters* counters = nullptr,
+                             std::chrono::milliseconds handshake_limit = kHandshakeLimit);
 
 // How the end of a worker shows in its status.
 void report_worker_end(const vexa::sys::StatusCell& status, const Result<void>& result);

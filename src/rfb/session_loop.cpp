@@ -27,7 +27,7 @@ Result<void> handle_server_message(std::uint8_t type, LoopContext& c, UpdateDeco
   updated = false;
   switch (type) {
     case 0: {
-      auto summary = decoder.apply(c.wire, c.frame);
+      auto summary = decoder.apply(c.wire, c.frame, [&c] { return c.input.is_closed(); });
       if (!summary) return std::unexpected(summary.error());
       c.slot.publish(c.frame.snapshot());
       if (c.counters) {

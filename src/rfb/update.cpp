@@ -8,7 +8,8 @@ namespace rfb {
 
 UpdateDecoder::UpdateDecoder(const PixelFormat& format) : format_(format) {}
 
-Result<UpdateSummary> UpdateDecoder::apply(Wire& wire, Framebuffer& frame) {
+Result<UpdateSummary> UpdateDecoder::apply(Wire& wire, Framebuffer& frame,
+                                           const CancelCheck& cancelled) {
   if (frame.generation() == std::numeric_limits<std::uint64_t>::max()) {
     return invalid_data("RFB framebuffer generation exhausted");
   }
@@ -22,17 +23,22 @@ Result<UpdateSummary> UpdateDecoder::apply(Wire& wire, Framebuffer& frame) {
   // rectangles need them (see Framebuffer), so full-width repaints copy nothing.
   frame.begin_update();
   UpdateSummary summary;
+  WorkBudget budget(frame);
   for (std::uint16_t i = 0; i < count; ++i) {
-    if (auto r = rectangle(wire, frame, summary); !r) return std::unexpected(r.error());
+    // Between rectangles, so a closed session stops within one rectangle's bounded work.
+    if (cancelled && cancelled()) return fail(ErrorKind::Cancelled, "RFB session closed");
+    if (auto r = rectangle(wire, frame, summary, budget); !r) return std::unexpected(r.error());
   }
   frame.finish_update();
   frame.set_generation(frame.generation() + 1);
   return summary;
 }
 
-Result<void> UpdateDecoder::rectangle(Wire& wire, Framebuffer& frame, UpdateSummary& summary) {
+Result<void> UpdateDecoder::rectangle(Wire& wire, Framebuffer& frame, UpdateSummary& summary,
+                                      WorkBudget& budget) {
   std::uint8_t h[12];
   if (auto r = wire.read_exact(h); !r) return r;
+  budget.earn(sizeof h);
   auto u16 = [&](int i) { return static_cast<std::uint16_t>(h[i] << 8 | h[i + 1]); };
   Rect rect{u16(0), u16(2), u16(4), u16(6)};
   auto encoding = static_cast<std::int32_t>(std::uint32_t{h[8]} << 24 | std::uint32_t{h[9]} << 16 |
@@ -41,9 +47,9 @@ Result<void> UpdateDecoder::rectangle(Wire& wire, Framebuffer& frame, UpdateSumm
   summary.pixels += std::uint64_t{rect.width} * rect.height;
   PixelDecoder pixels(format_);
   switch (encoding) {
-    case 0: return decode_raw(wire, frame, pixels, rect);
-    case 1: return decode_copy_rect(wire, frame, rect);
-    case 2: return decode_rre(wire, frame, pixels, rect, subrects_);
+    case 0: return decode_raw(wire, frame, pixels, rect, budget);
+    case 1: return decode_copy_rect(wire, frame, rect, budget);
+    case 2: return decode_rre(wire, frame, pixels, rect, subrects_, budget);
     default: return invalid_data(fmt::format("unsupported RFB encoding {}", encoding));
   }
 }

@@ -42,14 +42,13 @@ Step configure(ssh_session session, const SshTarget& target) {
   return {};
 }
 
-HostKeyVerdict check_server_key(ssh_session session, const SshTarget& target) {
+std::expected<HostKeyVerdict, std::string> check_server_key(ssh_session session,
+                                                            const SshTarget& target) {
   ssh_key key = nullptr;
-  if (ssh_get_server_publickey(session, &key) != SSH_OK) {
-    return StoreUnavailable{"the server presented no host key"};
-  }
-  const HostKeyIdentity observed = host_key_identity(key);
+  if (ssh_get_server_publickey(session, &key) != SSH_OK) key = nullptr;
+  auto verdict = judge_server_key(key, target);
   ssh_key_free(key);
-  return verify_host_key(load_store(target.store_path), target.host, target.port, observed);
+  return verdict;
 }
 
 std::expected<std::string, std::string> read_key_file(const std::filesystem::path& path) {
@@ -101,25 +100,41 @@ Step auth_result(ssh_session session, int rc) {
 
 }  // namespace
 
+std::expected<HostKeyVerdict, std::string> judge_server_key(ssh_key key, const SshTarget& target) {
+  // A server without a key is a broken handshake, not a trust decision: it gets no verdict.
+  if (!key) return std::unexpected(std::string(kNoServerKey));
+  return verify_host_key(load_store(target.store_path), target.host, target.port,
+                         host_key_identity(key));
+}
+
 Step connect_and_check(ssh_session session, const SshTarget& target, const VerdictCell& verdict) {
   if (auto configured = configure(session, target); !configured) return configured;
   if (ssh_connect(session) != SSH_OK) {
     return std::unexpected("connect: " + library_error(session));
   }
-  HostKeyVerdict observed = check_server_key(session, target);
-  if (std::holds_alternative<Trusted>(observed)) return {};
-  verdict->set(observed);
+  auto observed = check_server_key(session, target);
+  if (!observed) {
+    say_goodbye(session);
+    return std::unexpected(observed.error());
+  }
+  if (std::holds_alternative<Trusted>(*observed)) return {};
+  verdict->set(HostKeySeen{target.host, target.port, *observed});
   say_goodbye(session);
-  return std::unexpected(verdict_message(observed, target.host, target.port));
+  return std::unexpected(verdict_message(*observed, target.host, target.port));
 }
 
-Step authenticate(ssh_session session, const SshTarget& target) {
+Step authenticate(ssh_session session, const SshTarget& target, const Cancelled& cancelled) {
+  if (cancelled()) return {};
   if (const auto* password = std::get_if<PasswordCredentials>(&target.credentials)) {
     return auth_result(session,
                        ssh_userauth_password(session, nullptr, password->password.c_str()));
   }
   auto key = load_key(std::get<KeyFileCredentials>(target.credentials));
   if (!key) return std::unexpected(key.error());
+  if (cancelled()) {
+    ssh_key_free(*key);
+    return {};
+  }
   const int rc = ssh_userauth_publickey(session, nullptr, *key);
   ssh_key_free(*key);
   return auth_result(session, rc);

@@ -3,6 +3,7 @@
 #include <libssh/libssh.h>
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,12 +22,22 @@ using ChannelPtr = std::unique_ptr<ssh_channel_struct, ChannelDeleter>;
 
 using Step = std::expected<void, std::string>;
 
+inline constexpr const char* kNoServerKey = "connect: the server presented no host key";
+
+// The server's key (null when it presented none) against the trust store.
+std::expected<HostKeyVerdict, std::string> judge_server_key(ssh_key key, const SshTarget& target);
+
 // TCP and key exchange, then the server key against the trust store; nothing about the user
 // is sent before the key is trusted. A refused key leaves its verdict in `verdict`.
 Step connect_and_check(ssh_session session, const SshTarget& target, const VerdictCell& verdict);
 
-// One method only, the one the credentials name; no fallback and no prompt.
-Step authenticate(ssh_session session, const SshTarget& target);
+// True once the session's handle is gone.
+using Cancelled = std::function<bool()>;
+
+// One method only, the one the credentials name; no fallback and no prompt. Nothing is sent
+// once `cancelled` holds (it is asked again after a key file was loaded and decrypted, which
+// can take a while); the result is then success with nothing done.
+Step authenticate(ssh_session session, const SshTarget& target, const Cancelled& cancelled);
 
 std::expected<ChannelPtr, std::string> open_shell(ssh_session session, const SshTarget& target);
 

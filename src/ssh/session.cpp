@@ -38,8 +38,14 @@ std::expected<std::unique_ptr<SshSession>, std::string> start_ssh_session(SshTar
   return session;
 }
 
-std::optional<HostKeyVerdict> ssh_verdict(const SshSession& session) {
+std::optional<HostKeySeen> ssh_host_key_seen(const SshSession& session) {
   return session.verdict->get();
+}
+
+std::optional<HostKeyVerdict> ssh_verdict(const SshSession& session) {
+  auto seen = ssh_host_key_seen(session);
+  if (!seen) return std::nullopt;
+  return seen->verdict;
 }
 
 }  // namespace ssh

@@ -26,7 +26,17 @@ namespace ssh {
 inline constexpr std::size_t kOutputQueueCapacity = 128;
 
 using OutputChunk = std::vector<std::uint8_t>;
-using VerdictCell = vexa::sys::SharedCell<std::optional<HostKeyVerdict>>;
+
+// A refused server key as the worker saw it: the host and port it contacted, with the verdict
+// on the key. Trust and forget act on exactly this host and port; the profile may have been
+// edited since (here or by another replica), and its new target never saw this key.
+struct HostKeySeen {
+  std::string host;
+  std::uint16_t port = 0;
+  HostKeyVerdict verdict;
+  bool operator==(const HostKeySeen&) const = default;
+};
+using VerdictCell = vexa::sys::SharedCell<std::optional<HostKeySeen>>;
 
 struct SshTarget {
   std::string host;  // as saved in the profile; also the trust store's key
@@ -50,7 +60,7 @@ class SshSession {
   // Fed from `output` on the UI thread only (vt::drain_output at the start of each frame).
   std::unique_ptr<vt::TerminalScreen> terminal;
   vexa::sys::StatusCell status = vexa::sys::make_status_cell();
-  VerdictCell verdict = vexa::sys::make_cell<std::optional<HostKeyVerdict>>();
+  VerdictCell verdict = vexa::sys::make_cell<std::optional<HostKeySeen>>();
   // Worker → UI: shell output (standard output and error alike), in order.
   vexa::sys::Receiver<OutputChunk> output;
   // UI → worker; the UI holds the only sender, so dropping it closes the queue.
@@ -62,7 +72,9 @@ class SshSession {
 // Starts the "remote-ssh" worker; the error is the system's text when no thread can be made.
 std::expected<std::unique_ptr<SshSession>, std::string> start_ssh_session(SshTarget target);
 
-// A copy of the host-key verdict the worker stored when it refused the server's key.
+// A copy of what the worker stored when it refused the server's key.
+std::optional<HostKeySeen> ssh_host_key_seen(const SshSession& session);
+// Its verdict alone.
 std::optional<HostKeyVerdict> ssh_verdict(const SshSession& session);
 
 }  // namespace ssh

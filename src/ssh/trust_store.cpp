@@ -26,17 +26,23 @@ std::string private_text(const char* what) {
   return std::string(what) + " must not be accessible to group or other users";
 }
 
+std::string owner_text(const char* what) {
+  return std::string(what) + " must be owned by this user";
+}
+
 fs::path default_directory(const fs::path& state) {
   return state / "vexa" / "remote";
 }
 
-// Creates the store's directory (and missing parents, at the default mode) when it is missing;
-// only the store's own directory is narrowed to 0700. An existing directory is left alone.
+// Creates the store's directory and its missing parents when it is missing, each private from
+// the moment it exists (never for an instant at the process umask). The umask can only narrow
+// that, so the store's own directory is then set to exactly 0700. An existing directory is
+// left alone.
 std::expected<void, Error> prepare_directory(const fs::path& dir) {
   struct stat info {};
   if (::lstat(dir.c_str(), &info) == 0) return {};
   if (errno != ENOENT) return std::unexpected(system_text(errno));
-  if (auto made = vexa::sys::create_dirs(dir, 0777); !made) return made;
+  if (auto made = vexa::sys::create_dirs(dir, 0700); !made) return made;
   if (::chmod(dir.c_str(), 0700) != 0) return std::unexpected(system_text(errno));
   return {};
 }
@@ -94,6 +100,8 @@ std::expected<void, Error> check_store_path(const fs::path& path) {
     return std::unexpected(std::string("SSH host-key store parent must be a real directory"));
   }
   if (info.st_mode & 077) return std::unexpected(private_text("SSH host-key store parent"));
+  // Another user who owns the directory can swap the file under us whatever its mode.
+  if (info.st_uid != ::geteuid()) return std::unexpected(owner_text("SSH host-key store parent"));
   if (::lstat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return {};
     return std::unexpected(system_text(errno));
@@ -102,6 +110,7 @@ std::expected<void, Error> check_store_path(const fs::path& path) {
     return std::unexpected(std::string("SSH host-key store must be a regular file"));
   }
   if (info.st_mode & 077) return std::unexpected(private_text("SSH host-key store"));
+  if (info.st_uid != ::geteuid()) return std::unexpected(owner_text("SSH host-key store"));
   return {};
 }
 

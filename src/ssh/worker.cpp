@@ -18,12 +18,21 @@ struct ConnectedSession {
   }
 };
 
+// True once the UI dropped the handle. A session dropped while it connects must not go on to
+// send credentials or open a shell nobody will read: it says goodbye and ends instead.
+bool dropped(const WorkerLink& link) {
+  return link.input.is_closed();
+}
+
 Step run_session(WorkerLink& link, EventLoop& loop) {
   ConnectedSession connection;
   ssh_session session = connection.session.get();
   if (!session) return std::unexpected(std::string("connect: cannot create an SSH session"));
   if (auto step = connect_and_check(session, link.target, link.verdict); !step) return step;
-  if (auto step = authenticate(session, link.target); !step) return step;
+  const Cancelled cancelled = [&link] { return dropped(link); };
+  if (cancelled()) return {};
+  if (auto step = authenticate(session, link.target, cancelled); !step) return step;
+  if (cancelled()) return {};
   auto channel = open_shell(session, link.target);
   if (!channel) return std::unexpected(channel.error());
 

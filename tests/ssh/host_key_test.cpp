@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "ssh/connect.hpp"
 #include "ssh/test_env.hpp"
 
 namespace {
@@ -51,6 +52,21 @@ TEST(HostKeyIdentity, FingerprintIsUnpaddedBase64) {
   EXPECT_EQ(ssh::sha256_fingerprint(one), "SHA256:/w");
   EXPECT_EQ(ssh::sha256_fingerprint(two), "SHA256:/+4");
   EXPECT_EQ(ssh::sha256_fingerprint(three), "SHA256:/+7d");
+}
+
+}  // namespace
+
+namespace {
+
+// A server that presents no key is a failed handshake, named as such: it is neither a key
+// waiting for trust nor a store problem, and leaves nothing to trust or forget.
+TEST(HostKeyCheck, MissingServerKeyIsNamedAsSuch) {
+  ssh_test::TempDir temp;
+  ssh::SshTarget target{"127.0.0.1", 22, "tester", ssh::PasswordCredentials{"x"},
+                        temp / "known-hosts.json"};
+  auto judged = ssh::judge_server_key(nullptr, target);
+  ASSERT_FALSE(judged);
+  EXPECT_EQ(judged.error(), "connect: the server presented no host key");
 }
 
 }  // namespace

@@ -190,6 +190,40 @@ TEST(SshSession, InputQueuedForAWorkerThatFailsIsReportedLost) {
             "SSH session input channel is closed");
 }
 
+// Dropped while the handshake is still under way: the worker finishes the key exchange (the
+// library cannot be interrupted there), then says goodbye instead of logging in.
+TEST(SshSession, DroppedWhileConnectingNeverAuthenticates) {
+  ssh_test::TempDir keys;
+  auto authorized = KeyPair::shared(KeyKind::Ed25519);
+  authorized->write_private(keys / "id");
+  const struct {
+    const char* name;
+    ssh::SshCredentials credentials;
+  } cases[] = {
+      {"password", ssh::PasswordCredentials{"correct horse"}},
+      {"key file", ssh::KeyFileCredentials{keys / "id", std::nullopt}},
+  };
+  for (const auto& c : cases) {
+    SshServerFixture server(options([&](ServerOptions& o) {
+      o.authorized_key = authorized;
+      o.hold_before_handshake = std::chrono::milliseconds(600);
+    }));
+    Client client;
+    client.pin(server, *server.host_key());
+    client.start(client.target(server, c.credentials));
+    ASSERT_TRUE(SshServerFixture::wait_until([&] { return server.connections() == 1; }));
+    EXPECT_EQ(client.status().kind, Status::Kind::Connecting) << c.name;
+    client.session.reset();
+    ASSERT_TRUE(SshServerFixture::wait_until([&] { return !server.last_end().empty(); }))
+        << c.name;
+    EXPECT_EQ(server.auth_attempts(), 0) << c.name;
+    EXPECT_EQ(server.shells(), 0) << c.name;
+    // The goodbye says why: reason 11, disconnected by application.
+    EXPECT_TRUE(server.last_end().starts_with("Received SSH_MSG_DISCONNECT: 11:"))
+        << c.name << ": " << server.last_end();
+  }
+}
+
 TEST(SshSession, RejectedPasswordFails) {
   SshServerFixture server;
   Client client;

@@ -206,24 +206,62 @@ TEST(TrustPath, OverrideIsUsedUnchangedAndChecked) {
   }
 }
 
+// The directory and every parent it needs are private from the moment they exist, whatever
+// the umask lets through: mkdir at the process umask and a chmod after would leave a window.
 TEST(TrustPath, DefaultLocationIsCreatedPrivate) {
+  for (mode_t mask : {022, 0, 002, 077}) {
+    TempDir temp;
+    ssh_test::ScopedEnv no_override("REMOTE_SSH_KNOWN_HOSTS", std::nullopt);
+    ssh_test::ScopedEnv state("XDG_STATE_HOME", (temp / "state").string());
+    const mode_t old_mask = ::umask(mask);
+    auto path = ssh::store_path();
+    ::umask(old_mask);
+    ASSERT_TRUE(path) << path.error();
+    EXPECT_EQ(*path, temp / "state" / "vexa" / "remote" / "known-hosts.json");
+    EXPECT_EQ(ssh_test::mode_of(temp / "state" / "vexa" / "remote"), 0700u) << mask;
+    EXPECT_EQ(ssh_test::mode_of(temp / "state" / "vexa"), 0700u) << mask;
+    EXPECT_EQ(ssh_test::mode_of(temp / "state"), 0700u) << mask;
+    EXPECT_FALSE(std::filesystem::exists(*path));  // only the directory
+  }
+}
+
+TEST(TrustPath, ExistingDirectoryIsNeverChanged) {
   TempDir temp;
   ssh_test::ScopedEnv no_override("REMOTE_SSH_KNOWN_HOSTS", std::nullopt);
   ssh_test::ScopedEnv state("XDG_STATE_HOME", (temp / "state").string());
-  const mode_t old_mask = ::umask(022);
-  auto path = ssh::store_path();
-  ::umask(old_mask);
-  ASSERT_TRUE(path) << path.error();
-  EXPECT_EQ(*path, temp / "state" / "vexa" / "remote" / "known-hosts.json");
-  EXPECT_EQ(ssh_test::mode_of(temp / "state" / "vexa" / "remote"), 0700u);
-  EXPECT_EQ(ssh_test::mode_of(temp / "state" / "vexa"), 0755u);  // parents: default mode
-  EXPECT_FALSE(std::filesystem::exists(*path));                  // only the directory
-
-  // An existing directory is never changed, so a loose one stays refused.
+  std::filesystem::create_directories(temp / "state" / "vexa" / "remote");
   ::chmod((temp / "state" / "vexa" / "remote").c_str(), 0750);
   EXPECT_EQ(ssh::store_path().error(),
             "SSH host-key store parent must not be accessible to group or other users");
   EXPECT_EQ(ssh_test::mode_of(temp / "state" / "vexa" / "remote"), 0750u);
+}
+
+// A directory or file of another user is refused even with private modes: its owner can
+// replace the pins at will.
+TEST(TrustPath, StoreOfAnotherUserIsRefused) {
+  TempDir temp;
+  auto theirs = temp / "theirs";
+  auto mine = temp / "mine";
+  ::mkdir(theirs.c_str(), 0700);
+  ::mkdir(mine.c_str(), 0700);
+  write_text(mine / "planted.json", "{\"entries\":[]}", 0600);
+  const uid_t other = ::geteuid() == 0 ? 65534 : 0;
+  if (::chown(theirs.c_str(), other, static_cast<gid_t>(-1)) != 0 ||
+      ::chown((mine / "planted.json").c_str(), other, static_cast<gid_t>(-1)) != 0) {
+    GTEST_SKIP() << "giving files away needs root";
+  }
+  const struct {
+    std::filesystem::path path;
+    std::string error;
+  } cases[] = {
+      {theirs / "known-hosts.json", "SSH host-key store parent must be owned by this user"},
+      {mine / "planted.json", "SSH host-key store must be owned by this user"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ssh::check_store_path(c.path).error(), c.error) << c.path;
+    EXPECT_EQ(ssh::load_store(c.path).error(), c.error) << c.path;
+    EXPECT_EQ(ssh::trust_host_key(c.path, "h", 22, kEd).error(), c.error) << c.path;
+  }
 }
 
 TEST(TrustPath, NoStateDirectory) {

@@ -41,18 +41,19 @@ Bytes& Bytes::pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 FakeConn::~FakeConn() { close(); }
 
-void FakeConn::send(const std::vector<std::uint8_t>& bytes) {
+bool FakeConn::send(const std::vector<std::uint8_t>& bytes) {
   std::size_t step = byte_by_byte ? 1 : bytes.size();
   for (std::size_t at = 0; at < bytes.size();) {
     ssize_t n = ::send(fd_, bytes.data() + at, std::min(step, bytes.size() - at), MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the client went away; the test checks what it saw
+    if (n <= 0) return false;  // the client went away; the test checks what it saw
     at += static_cast<std::size_t>(n);
   }
+  return true;
 }
 
-void FakeConn::send(std::string_view text) {
-  send(std::vector<std::uint8_t>(text.begin(), text.end()));
+bool FakeConn::send(std::string_view text) {
+  return send(std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 std::vector<std::uint8_t> FakeConn::recv(std::size_t n, std::chrono::milliseconds timeout) {

@@ -40,8 +40,9 @@ class FakeConn {
   ~FakeConn();
 
   bool byte_by_byte = false;
-  void send(const std::vector<std::uint8_t>& bytes);
-  void send(std::string_view text);
+  // False when the client went away before every byte was taken.
+  bool send(const std::vector<std::uint8_t>& bytes);
+  bool send(std::string_view text);
   // Exactly `n` bytes; fewer when the client closed or `timeout` passed.
   std::vector<std::uint8_t> recv(std::size_t n,
                                  std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -82,6 +82,11 @@ std::string SshServerFixture::received() const {
   return received_;
 }
 
+std::string SshServerFixture::last_end() const {
+  std::lock_guard lock(mutex_);
+  return last_end_;
+}
+
 bool SshServerFixture::wait_until(const std::function<bool()>& done,
                                   std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -117,6 +122,9 @@ void SshServerFixture::serve(ssh_session session) {
   const int on = 1;
   ::setsockopt(ssh_get_fd(session), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   ssh_channel channel = nullptr;
+  if (options_.hold_before_handshake.count() > 0) {
+    std::this_thread::sleep_for(options_.hold_before_handshake);
+  }
   if (ssh_handle_key_exchange(session) == SSH_OK && authenticate_and_open(session, &channel)) {
     {
       std::lock_guard lock(mutex_);
@@ -133,6 +141,7 @@ void SshServerFixture::serve(ssh_session session) {
   {
     std::lock_guard lock(mutex_);
     std::erase(live_fds_, ssh_get_fd(session));
+    last_end_ = ssh_get_error(session);
   }
   ssh_disconnect(session);
   ssh_free(session);

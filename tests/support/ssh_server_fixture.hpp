@@ -42,6 +42,9 @@ struct ServerOptions {
   std::shared_ptr<KeyPair> authorized_key;  // public-key logins accepted for this key only
   std::string greeting;                     // written on standard output when the shell starts
   bool echo = true;                         // echo input bytes like a terminal would
+  // Accepted connections wait this long before the server starts its side of the handshake,
+  // so a client can be caught while it is still connecting.
+  std::chrono::milliseconds hold_before_handshake{0};
 };
 
 // The name of every connection thread (for per-thread CPU figures in benchmarks).
@@ -73,6 +76,9 @@ class SshServerFixture {
   // The cipher the last logged-in connection encrypts its output with ("" when none).
   std::string last_cipher() const;
   std::string received() const;  // every byte the shells were sent, in order
+  // How libssh reported the last connection's end, e.g. "Received SSH_MSG_DISCONNECT: 11:..."
+  // when the client said goodbye ("" while no connection has ended).
+  std::string last_end() const;
   // Polls until `done` holds or the timeout passes; returns `done()`.
   static bool wait_until(const std::function<bool()>& done,
                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -92,6 +98,7 @@ class SshServerFixture {
   PtyRequest last_pty_;
   std::string last_cipher_;
   std::string received_;
+  std::string last_end_;
   std::vector<int> live_fds_;
   std::vector<std::thread> threads_;
   std::atomic<bool> stopping_{false};

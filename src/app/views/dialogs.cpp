@@ -19,8 +19,10 @@ struct DialogTexts {
 DialogTexts texts_for(const RemoteApp& app, const PendingConfirmation& pending) {
   const auto* p = app.find_profile(pending.id);
   std::string name = p ? p->name : "this saved connection";
-  std::string algorithm = pending.observed ? pending.observed->algorithm : "";
-  std::string fingerprint = pending.observed ? pending.observed->fingerprint : "";
+  // The key and the target it was seen on, which is what a pin names (not the profile).
+  std::string algorithm = pending.key ? pending.key->identity.algorithm : "";
+  std::string fingerprint = pending.key ? pending.key->identity.fingerprint : "";
+  std::string seen_on = pending.key ? fmt::format("{}:{}", pending.key->host, pending.key->port) : "";
   switch (pending.kind) {
     case Kind::Connect:
       return {fmt::format("Connect to {}?", name),
@@ -32,14 +34,19 @@ DialogTexts texts_for(const RemoteApp& app, const PendingConfirmation& pending) 
               "This removes the shared saved profile, not the remote machine."};
     case Kind::TrustHostKey:
       return {fmt::format("Trust SSH key for {}?", name),
-              fmt::format("Verify this out of band before trusting: {} {}. This pin is private to this device.", algorithm, fingerprint),
+              fmt::format("Verify this out of band before trusting: {} presented {} {}. This pin is private to this device.",
+                          seen_on, algorithm, fingerprint),
               "Trust key",
-              fmt::format("Verify {} {} out of band. This device-private trust is checked again before connecting.", algorithm, fingerprint)};
+              fmt::format("Verify {} {} of {} out of band. This device-private trust is checked again before connecting.", algorithm,
+                          fingerprint, seen_on)};
     case Kind::ForgetHostKey:
       return {fmt::format("Forget SSH key for {}?", name),
-              "This removes only this device's saved host-key pin. Reconnect to inspect and explicitly trust a replacement key.",
+              fmt::format("This removes only this device's saved host-key pin for {}. Reconnect to inspect and explicitly trust a "
+                          "replacement key.",
+                          seen_on),
               "Forget key",
-              "Remove this device-private pin, then reconnect to inspect a replacement key before trusting it."};
+              fmt::format("Remove this device-private pin for {}, then reconnect to inspect a replacement key before trusting it.",
+                          seen_on)};
   }
   return {};
 }
