@@ -122,8 +122,11 @@ std::vector<ConnectionProfile> load_profiles(const Document& d) {
   auto connections = object_at(d, ObjId::root(), kConnections, ObjType::Map);
   if (!connections) return out;
   for (const auto& key : d.keys(*connections)) {
+    // Only the lower-case form names a profile: every write finds its entry by that form, so an
+    // entry under another spelling could be neither renamed nor deleted, and would list its id
+    // twice beside the entry the writes make.
     auto id = Uuid::parse(key);
-    if (!id) continue;
+    if (!id || id->to_string() != key) continue;
     auto map = object_at(d, *connections, key, ObjType::Map);
     if (!map) continue;
     out.push_back(read_profile(d, *map, *id));

@@ -146,6 +146,19 @@ TEST(ProfileDocument, LoadSkipsMalformedEntriesAndDefaultsMalformedFields) {
   EXPECT_EQ(second.last_used, "");
 }
 
+TEST(ProfileDocument, LoadListsOnlyEntriesTheWritesCanReach) {
+  // Another replica or a hand-edited file may key an entry by an id in capitals.
+  Document doc;
+  const ConnectionProfile p = sample();
+  upsert_profile(doc, p);
+  ObjId upper = entry(doc, "6F1C2A3E-8B4D-4E5F-9A0B-1C2D3E4F5A6B");
+  (void)doc.put(upper, "host", std::string("elsewhere"));
+  entry(doc, "0A1B2C3D-0000-4000-8000-000000000001");
+  EXPECT_EQ(load_profiles(doc), std::vector<ConnectionProfile>{p});
+  delete_profile(doc, p.id);
+  EXPECT_TRUE(load_profiles(doc).empty());  // nothing the list showed survives its delete
+}
+
 TEST(ProfileDocument, LoadOfMissingOrNonMapConnectionsIsEmptyAndWritesNothing) {
   Document empty;
   EXPECT_TRUE(load_profiles(empty).empty());
