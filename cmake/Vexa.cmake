@@ -26,7 +26,8 @@ if(VEXA_FUZZ)
   # libstdc++ 12 hides std::expected behind a feature macro clang 16 does not set,
   # although it implements what <expected> needs.
   add_compile_options(-Wno-macro-redefined -D__cpp_concepts=202002L
-                      -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+                      -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -86,4 +87,9 @@ function(vexa_fuzz name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  # `fuzz` builds every target and only what they link, not the application.
+  if(NOT TARGET fuzz)
+    add_custom_target(fuzz)
+  endif()
+  add_dependencies(fuzz ${name})
 endfunction()

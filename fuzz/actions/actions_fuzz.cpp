@@ -1,6 +1,6 @@
-// Untrusted payload text through the strict reader and both decoders; whatever decodes must
-// encode and decode back to the same value, and a decoded action must apply to a document and
-// read back.
+// Untrusted payload text through the strict reader, the action envelope and both decoders;
+// whatever decodes must encode and decode back to the same value, and a decoded action must apply
+// to a document and read back.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -9,6 +9,7 @@
 #include "actions/apply_action.hpp"
 #include "actions/remote_action.hpp"
 #include "platform/actions/context.hpp"
+#include "platform/actions/encoded_action.hpp"
 #include "profiles/profile_document.hpp"
 
 namespace {
@@ -40,7 +41,15 @@ void apply_and_load(const actions::RemoteAction& action) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto json = vexa_actions::parse_json(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // The envelope an encoded action travels in must read back from what it writes.
+  if (auto envelope = vexa_actions::parse_encoded_action(text)) {
+    auto written = vexa_actions::dump_json(envelope->to_json());
+    auto again = vexa_actions::parse_encoded_action(written);
+    if (!again || again->operation_type != envelope->operation_type) std::abort();
+    if (again->kind != envelope->kind && written.find("\xEF\xBF\xBD") == std::string::npos) std::abort();
+  }
+  auto json = vexa_actions::parse_json(text);
   if (!json) return 0;
   (void)vexa_actions::context::summarize(*json);
   if (auto action = actions::decode_action(*json)) {

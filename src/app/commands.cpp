@@ -1,19 +1,13 @@
 // The central command handler: what each view command does to the application state.
 #include "app/remote_app.hpp"
+#include "platform/sys/overloaded.hpp"
 
 namespace app {
-
-namespace {
-template <class... Ts>
-struct overloaded : Ts... {
-  using Ts::operator()...;
-};
-}  // namespace
 
 void RemoteApp::execute(const ViewCommand& command) {
   needs_repaint_ = true;
   std::visit(
-      overloaded{
+      vexa::sys::overloaded{
           [&](const cmd::OpenList&) {
             screen = Screen::List;
             focus_input(std::nullopt);

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "app/remote_app.hpp"
+#include "platform/sys/overloaded.hpp"
 
 namespace app {
 
@@ -10,11 +11,6 @@ using actions::RemoteOperation;
 using profiles::Availability;
 
 namespace {
-
-template <class... Ts>
-struct overloaded : Ts... {
-  using Ts::operator()...;
-};
 
 va::Encoder operation(RemoteOperation op) {
   return [op](const va::ActionArgs&) { return actions::to_encoded(op); };
@@ -147,7 +143,7 @@ constexpr const char* kMissingProfile = "saved connection no longer exists";
 
 std::optional<std::string> RemoteApp::run_decoded(const RemoteOperation& op) {
   return std::visit(
-      overloaded{
+      vexa::sys::overloaded{
           [&](const actions::ShowConnections&) -> std::optional<std::string> {
             execute(cmd::OpenList{});
             return std::nullopt;

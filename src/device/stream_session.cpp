@@ -129,16 +129,18 @@ std::optional<vexa_ui::ImagePixels> take_picture(DeviceStreamSession& session) {
                               std::shared_ptr<const std::uint8_t>(picture->pixels, picture->pixels->data())};
 }
 
+void decode_pending(vexa_callstream::decoder::H264Decoder& decoder, DecoderShared& shared) {
+  auto frames = shared.encoded.take_all();
+  if (frames.empty()) return;
+  // Earlier frames only keep the reference pictures right; the last one is shown.
+  for (std::size_t i = 0; i + 1 < frames.size(); ++i) decoder.decode_unshown(frames[i]);
+  if (auto picture = decoder.decode(frames.back())) shared.decoded.put(std::move(*picture));
+}
+
 void run_decode_loop(vexa::sys::Receiver<Wake> wake, std::shared_ptr<DecoderShared> shared) {
   auto decoder = vexa_callstream::decoder::H264Decoder::create();
   if (decoder) {
-    while (wake.recv()) {
-      auto frames = shared->encoded.take_all();
-      if (frames.empty()) continue;
-      // Earlier frames only keep the reference pictures right; the last one is shown.
-      for (std::size_t i = 0; i + 1 < frames.size(); ++i) decoder->decode_unshown(frames[i]);
-      if (auto picture = decoder->decode(frames.back())) shared->decoded.put(std::move(*picture));
-    }
+    while (wake.recv()) decode_pending(*decoder, *shared);
   }
   shared->alive.store(false, std::memory_order_release);
 }

@@ -109,5 +109,8 @@ std::string close_reason_text(const ds::CloseReason& reason);
 
 // The decode thread's body: runs until every wake sender is gone.
 void run_decode_loop(vexa::sys::Receiver<Wake> wake, std::shared_ptr<DecoderShared> shared);
+// One turn of that loop: decodes every queued frame in order and puts the last one's picture in
+// the slot.
+void decode_pending(vexa_callstream::decoder::H264Decoder& decoder, DecoderShared& shared);
 
 }  // namespace device
