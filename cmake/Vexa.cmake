@@ -18,6 +18,12 @@ endif()
 if(VEXA_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # What every test, and every process it starts, runs with: the third-party suppressions kept in
+  # the tree, and the first report ending the process with a failing exit code.
+  get_filename_component(VEXA_TSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/../tests/support/tsan.supp
+                         ABSOLUTE)
+  set(VEXA_TSAN_OPTIONS
+      "suppressions=${VEXA_TSAN_SUPPRESSIONS}:halt_on_error=1:exitcode=66:second_deadlock_stack=1")
 endif()
 if(VEXA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -65,7 +71,14 @@ function(vexa_test name)
   # gtest_discover_tests' argument passing).
   target_compile_definitions(${name} PRIVATE VEXA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              VEXA_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${A_TIMEOUT})
+  # Each test is labelled with its binary, so a run can pick suites (scripts/tsan does).
+  set(properties TIMEOUT ${A_TIMEOUT} LABELS ${name})
+  if(VEXA_TSAN)
+    # One value without a semicolon survives the passing; prepended, so options the runner sets
+    # in TSAN_OPTIONS (a log_path, say) come later and win.
+    list(APPEND properties ENVIRONMENT_MODIFICATION "TSAN_OPTIONS=string_prepend:${VEXA_TSAN_OPTIONS}:")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # vexa_bench(NAME SOURCES... DEPS ...): Google Benchmark or plain executables under bench/.

@@ -112,7 +112,12 @@ TEST(DeviceHost, DemoDeviceThatStopsClosesTheStream) {
     return app.session->status.kind == SessionStatus::Kind::Failed;
   }));
   EXPECT_EQ(app.session->status, SessionStatus::failed("Target disconnected"));
-  EXPECT_TRUE(app.image.has_value());
+  // The frames sent before the close are decoded on the decode thread, which may finish after
+  // the close has been applied (it does under ThreadSanitizer).
+  EXPECT_TRUE(eventually([&] {
+    app.tick(host);
+    return app.image.has_value();
+  }));
   EXPECT_TRUE(eventually([&] {
     host.pump(app);
     return !host.active();

@@ -1,5 +1,6 @@
 #include "platform/ui/text.hpp"
 
+#include <fontconfig/fontconfig.h>
 #include <fmt/format.h>
 
 #include "platform/ui/pango_layout.hpp"
@@ -21,7 +22,13 @@ PangoFontDescription* font_for(double size, FontWeight weight, FontFamily family
 }
 }  // namespace
 
+void ensure_fonts_initialised() {
+  static const bool loaded = FcInit() == FcTrue;
+  (void)loaded;  // without a configuration Pango falls back as it would have anyway
+}
+
 PangoLayout* create_drawing_layout(cairo_t* cr) {
+  ensure_fonts_initialised();
   PangoLayout* layout = pango_cairo_create_layout(cr);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
@@ -54,6 +61,7 @@ struct TextRenderer::Impl {
   mutable std::unordered_map<std::string, TextMetrics> cache;
 
   Impl() {
+    detail::ensure_fonts_initialised();
     font_map = pango_cairo_font_map_new();
     context = pango_font_map_create_context(font_map);
     // Whole-pixel metrics would make measured widths drift from drawn ones at other scales.
