@@ -16,6 +16,8 @@ void RemoteApp::execute(const ViewCommand& command) {
             form = FormFields{};
             form_flags = FormFlags{};
             screen = Screen::FormNew;
+            page_scroll = 0;
+            revealed_field.reset();
             refill_inputs();
             focused_input = kName;
           },
@@ -25,6 +27,8 @@ void RemoteApp::execute(const ViewCommand& command) {
             form = FormFields::from_profile(*p);
             form_flags = FormFlags{};
             screen = Screen::FormEdit;
+            page_scroll = 0;
+            revealed_field.reset();
             editing_id = c.id;
             refill_inputs();
             focused_input = kName;
@@ -42,7 +46,8 @@ void RemoteApp::execute(const ViewCommand& command) {
             notice = "Action cancelled. No connection or profile was changed.";
           },
           [&](const cmd::FocusField& c) {
-            if (c.index < inputs.size()) focus_input(c.index);
+            // Only a field the current screen shows can take the keys.
+            if (field_offered(c.index)) focus_input(c.index);
           },
           [&](const cmd::ChooseKind& c) {
             choose_kind(form, c.kind);
@@ -69,6 +74,8 @@ void RemoteApp::execute(const ViewCommand& command) {
             focus_input(kName);
           },
           [&](const cmd::ToggleNavigation&) { nav_choice = !nav_open(); },
+          [&](const cmd::None&) {},
+          [&](const cmd::DismissNotice&) { notice.reset(); },
       },
       command);
 }
@@ -122,6 +129,7 @@ void RemoteApp::start_session(const Uuid& id) {
   auto started = sessions.start(*p);
   session_target = {true, id};
   screen = Screen::Session;
+  page_scroll = 0;
   if (started == session::SessionManager::Started::Exhausted) return;
   fullscreen = false;
   if (started == session::SessionManager::Started::Started) p->last_used = "just now";

@@ -9,7 +9,7 @@ namespace app {
 
 const std::vector<std::string>& review_scenes() {
   static const std::vector<std::string> scenes = {
-      "narrow", "narrow-open", "form", "form-vexa", "session-ssh", "session-vnc", "session-rdp",
+      "list", "narrow", "narrow-open", "notice", "form", "form-edit", "form-vexa", "session-ssh", "session-vnc", "session-rdp",
       "session-vexa", "session-connecting", "session-failed", "confirm-connect", "confirm-delete",
       "confirm-ssh-trust"};
   return scenes;
@@ -18,7 +18,11 @@ const std::vector<std::string>& review_scenes() {
 std::unique_ptr<RemoteApp> create_app(std::optional<std::string> scene) {
   auto app = std::make_unique<RemoteApp>();
   bool sample = vexa::sys::env("VEXA_REMOTE_SAMPLE") == std::optional<std::string>("1");
+  // "SCENE+long": the same scene with 80-character names, hosts and groups, for layout review.
+  bool long_texts = scene && scene->ends_with("+long");
+  if (long_texts) scene->resize(scene->size() - 5);
   if (sample) build_sample_workspace(*app);
+  if (sample && long_texts) lengthen_sample_texts(*app);
   if (scene == "narrow") app->nav_forced = NavForced::NarrowClosed;
   if (scene == "narrow-open") app->nav_forced = NavForced::NarrowOpen;
   if (sample && scene) apply_review_scene(*app, *scene);

@@ -60,6 +60,11 @@ bool RemoteApp::handle_key(const vexa_ui::Key& key) {
     if (session_key(key) || device_key(key)) return true;
   }
   if (key.key == "Escape") {
+    // The topmost thing closes first: the notice card, then the panel, the search, the form.
+    if (notice) {
+      execute(cmd::DismissNotice{});
+      return true;
+    }
     if (narrow() && nav_open() && screen != Screen::Session) {
       nav_choice = false;
       needs_repaint_ = true;
@@ -134,11 +139,15 @@ void RemoteApp::handle_pointer(const vexa_ui::Event& event) {
     return;
   }
   if (auto* wheel = std::get_if<vexa_ui::Wheel>(&event)) {
-    if (screen != Screen::List || pending_confirmation) return;
+    bool page = is_form(screen) || (screen == Screen::Session && !sessions.live());
+    // A dialog takes the wheel for its own text; otherwise the list or the page scrolls.
+    double* scroll = pending_confirmation ? &dialog_scroll : screen == Screen::List ? &list_scroll : page ? &page_scroll : nullptr;
+    if (!scroll) return;
+    double max = pending_confirmation ? dialog_scroll_max : screen == Screen::List ? list_scroll_max : page_scroll_max;
     double delta = wheel->in_lines ? -48 * wheel->dy : -wheel->dy;
-    double next = std::clamp(list_scroll + delta, 0.0, list_scroll_max);
-    if (std::abs(next - list_scroll) > 2.2e-16) {
-      list_scroll = next;
+    double next = std::clamp(*scroll + delta, 0.0, max);
+    if (std::abs(next - *scroll) > 2.2e-16) {
+      *scroll = next;
       needs_repaint_ = true;
     }
     return;
@@ -147,6 +156,10 @@ void RemoteApp::handle_pointer(const vexa_ui::Event& event) {
   if (!button) return;
   vexa_ui::Point p{button->position.x / scale, button->position.y / scale};
   pointer = p;
+  if (button->button == 0 && pointer_down != button->pressed) {
+    pointer_down = button->pressed;
+    needs_repaint_ = true;
+  }
   if (screen == Screen::Session && !pending_confirmation && session_pointer(event)) return;
   if (!button->pressed || button->button != 0) return;
   if (!pending_confirmation && narrow() && nav_open() && screen != Screen::Session) {

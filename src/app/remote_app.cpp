@@ -39,6 +39,20 @@ void RemoteApp::repair_selection() {
   if (!selected || !find_profile(*selected)) selected = first_visible();
 }
 
+bool RemoteApp::field_offered(std::size_t index) const {
+  if (index >= inputs.size()) return false;
+  switch (screen) {
+    case Screen::List: return index == kSearch;
+    case Screen::FormNew:
+    case Screen::FormEdit: {
+      auto fields = fields_for_kind(form.kind);
+      return std::find(fields.begin(), fields.end(), static_cast<Field>(index)) != fields.end();
+    }
+    case Screen::Session: return false;
+  }
+  return false;
+}
+
 void RemoteApp::focus_input(std::optional<std::size_t> index) {
   if (focused_input == index) return;
   // Leaving a form field marks it touched, so its message may show.

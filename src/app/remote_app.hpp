@@ -2,6 +2,7 @@
 // The application object: all state of the running application, touched only on the UI thread.
 #include <array>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "actions/remote_action.hpp"
 #include "app/form.hpp"
 #include "app/view_command.hpp"
+#include "app/views/ui.hpp"
 #include "platform/actions/transport.hpp"
 #include "platform/ui/app.hpp"
 #include "platform/ui/widgets/text_input.hpp"
@@ -49,13 +51,6 @@ struct PendingConfirmation {
   // Trust and forget only: the key the session showed when the confirmation opened, with the
   // host and port it was seen on.
   std::optional<WaitingHostKey> key;
-};
-
-// A clickable rectangle recorded while drawing; later regions win.
-struct HitRegion {
-  vexa_ui::Rect rect;
-  ViewCommand command;
-  std::optional<std::string> tooltip;
 };
 
 enum class NavForced { None, NarrowClosed, NarrowOpen };
@@ -130,9 +125,20 @@ class RemoteApp : public vexa_ui::App, public vexa_ui::DeviceSink {
   bool reduced_motion = false;
   double list_scroll = 0;
   double list_scroll_max = 0;
+  // The form and the session's status card scroll when the window is too short for them;
+  // field rectangles are in unscrolled form coordinates, for bringing the focused field into view.
+  double page_scroll = 0;
+  double page_scroll_max = 0;
+  vexa_ui::Rect form_viewport;
+  std::array<vexa_ui::Rect, 6> form_field_rects{};
+  std::optional<std::size_t> revealed_field;
+  double dialog_scroll = 0;  // the confirmation's body, in a short window
+  double dialog_scroll_max = 0;
   vexa_ui::Point pointer{-1, -1};
+  bool pointer_down = false;  // the primary button, for the pressed look
   vexa_ui::TooltipHost tooltips;
   std::vector<HitRegion> hit_regions;
+  vexa_ui::AccessNode access_tree;  // built by the last frame's pass, with the drawing
   bool sample_workspace = false;
   std::optional<PendingOperation> pending_operation;
   double scale = 1;  // physical pixels per logical pixel, from the last frame
@@ -145,6 +151,8 @@ class RemoteApp : public vexa_ui::App, public vexa_ui::DeviceSink {
   bool narrow() const;
   bool nav_open() const;  // the panel's current target state
   void focus_input(std::optional<std::size_t> index);
+  // True when the current screen shows the text field (so it may take the focus).
+  bool field_offered(std::size_t index) const;
   void refill_inputs();
   void repair_selection();
   void scroll_to_selected();
@@ -208,6 +216,7 @@ class RemoteApp : public vexa_ui::App, public vexa_ui::DeviceSink {
   double last_list_pitch_ = 0;
   double last_viewport_height_ = 0;
   std::chrono::steady_clock::time_point last_frame_{};
+  std::unique_ptr<vexa_ui::TextRenderer> tree_text_;  // for a tree asked for between frames
 };
 
 }  // namespace app

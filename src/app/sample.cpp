@@ -88,9 +88,31 @@ void build_sample_workspace(RemoteApp& app) {
   app.selected = app.first_visible();
 }
 
+void lengthen_sample_texts(RemoteApp& app) {
+  auto lengthen = [](std::string& text, std::string_view filler) {
+    if (text.empty()) return;
+    while (text.size() < 80) text += filler;
+    text.resize(80);
+  };
+  for (auto& p : app.profiles) {
+    lengthen(p.name, " with a very long descriptive name");
+    // Device endpoints are key text; a longer one would not be a device any more.
+    if (p.kind != ConnectionKind::Vexa) lengthen(p.host, ".subdomain.example");
+    lengthen(p.user, "-account");
+    lengthen(p.group, " group");
+  }
+  for (auto& d : app.nearby_devices) lengthen(d.name, " in the far corner of the building");
+}
+
 void apply_review_scene(RemoteApp& app, const std::string& scene) {
   using vexa::sys::SessionStatus;
-  if (scene == "form") {
+  if (scene == "notice") {
+    app.notice = "The profile document could not be read and was kept aside as "
+                 "/home/someone/.local/share/io.vexa.remote/profiles.vexadoc.unreadable-20261213-010203; "
+                 "a new, empty document is in use. Nothing else was changed.";
+  } else if (scene == "form-edit") {
+    if (auto* p = first_of(app, ConnectionKind::Ssh)) app.execute(cmd::OpenEditForm{p->id});
+  } else if (scene == "form") {
     app.execute(cmd::OpenNewForm{});
   } else if (scene == "form-vexa") {
     app.execute(cmd::OpenNewForm{});

@@ -37,7 +37,8 @@ bool RemoteApp::perform_semantic_action(std::string_view id, const vexa_ui::Sema
   }
   if (id.starts_with("remote.field:")) {
     auto index = field_index(id.substr(13));
-    if (!index) return false;
+    // Only a field the screen shows: a hidden one must not take text or the focus.
+    if (!index || !field_offered(*index)) return false;
     if (kind == SemanticKind::SetValue) {
       std::string value = *index == kPort ? digits_only(action.value) : action.value;
       execute(cmd::FocusField{*index});
@@ -110,7 +111,9 @@ bool RemoteApp::perform_semantic_action(std::string_view id, const vexa_ui::Sema
   if (kind != SemanticKind::Activate) return false;
   if (id == "remote.nav.toggle") return run(cmd::ToggleNavigation{});
   if (id == "remote.nav.list") return run(cmd::OpenList{});
-  if (id == "remote.connection.new") return run(cmd::OpenNewForm{});
+  if (id == "remote.connection.new" || id == "remote.list.new" || id == "remote.list.empty.new") return run(cmd::OpenNewForm{});
+  if (id == "remote.notice.close") return run(cmd::DismissNotice{});
+  if (id == "remote.session.back") return run(cmd::CloseSession{});
   if (id == "remote.form.cancel") return run(cmd::CancelForm{});
   if (id == "remote.form.save") return run(cmd::SaveForm{});
   if (id == "remote.session.disconnect") return run(cmd::CloseSession{});

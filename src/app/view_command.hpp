@@ -35,6 +35,9 @@ struct ToggleFullscreen {};
 struct CloseSession {};
 struct ChooseDevice { std::size_t index; };
 struct ToggleNavigation {};
+// A surface that stops clicks (a card, a panel) or only carries a tooltip: does nothing.
+struct None {};
+struct DismissNotice {};
 }  // namespace cmd
 
 using ViewCommand =
@@ -42,6 +45,6 @@ using ViewCommand =
                  cmd::Select, cmd::ToggleFavorite, cmd::AskDelete, cmd::AskTrustKey, cmd::AskForgetKey,
                  cmd::Confirm, cmd::CancelConfirmation, cmd::FocusField, cmd::ChooseKind,
                  cmd::ChooseAuth, cmd::SaveForm, cmd::CancelForm, cmd::ToggleScale,
-                 cmd::ToggleFullscreen, cmd::CloseSession, cmd::ChooseDevice, cmd::ToggleNavigation>;
+                 cmd::ToggleFullscreen, cmd::CloseSession, cmd::ChooseDevice, cmd::ToggleNavigation, cmd::None, cmd::DismissNotice>;
 
 }  // namespace app

@@ -26,13 +26,16 @@ struct ScopedEnv {
 
 class Harness {
  public:
-  explicit Harness(std::unique_ptr<app::RemoteApp> a, vexa_ui::Size size = {1280, 800}) : app(std::move(a)), size_(size) {
+  // `size` is in logical pixels; `scale` is the display's (2 on a HiDPI screen).
+  explicit Harness(std::unique_ptr<app::RemoteApp> a, vexa_ui::Size size = {1280, 800}, double scale = 1)
+      : app(std::move(a)), size_(size), scale_(scale) {
+    text.set_scale_factor(scale);
     app->layout({0, 0, size.width, size.height});
     frame();
   }
-  static Harness sample(std::optional<std::string> scene = std::nullopt, vexa_ui::Size size = {1280, 800}) {
+  static Harness sample(std::optional<std::string> scene = std::nullopt, vexa_ui::Size size = {1280, 800}, double scale = 1) {
     ScopedEnv env("VEXA_REMOTE_SAMPLE", "1");
-    return Harness(app::create_app(std::move(scene)), size);
+    return Harness(app::create_app(std::move(scene)), size, scale);
   }
   void resize(vexa_ui::Size size) {
     size_ = size;
@@ -41,7 +44,7 @@ class Harness {
   }
   const vexa_ui::Scene& frame() {
     scene.clear();
-    vexa_ui::DrawContext ctx{scene, text, size_, 1.0};
+    vexa_ui::DrawContext ctx{scene, text, size_, scale_};
     app->frame_start();
     app->draw(ctx);
     return scene;
@@ -56,11 +59,30 @@ class Harness {
     for (const auto& k : vexa_ui::launch::typing_events(text)) app->handle_event(k);
     frame();
   }
+  // Events carry physical pixels, as the window delivers them.
   void click(vexa_ui::Point p) {
-    app->handle_event(vexa_ui::PointerMove{p});
-    app->handle_event(vexa_ui::PointerButton{p, 0, true});
-    app->handle_event(vexa_ui::PointerButton{p, 0, false});
+    vexa_ui::Point at{p.x * scale_, p.y * scale_};
+    app->handle_event(vexa_ui::PointerMove{at});
+    app->handle_event(vexa_ui::PointerButton{at, 0, true});
+    app->handle_event(vexa_ui::PointerButton{at, 0, false});
     frame();
+  }
+  void wheel(double lines) {
+    app->handle_event(vexa_ui::Wheel{{10, 10}, 0, lines, true});
+    frame();
+  }
+  // The region a click at p runs (the topmost), or none.
+  const app::HitRegion* region_at(vexa_ui::Point p) const {
+    for (auto it = app->hit_regions.rbegin(); it != app->hit_regions.rend(); ++it) {
+      if (it->rect.contains(p)) return &*it;
+    }
+    return nullptr;
+  }
+  const app::HitRegion* region_of(std::string_view node) const {
+    for (const auto& r : app->hit_regions) {
+      if (r.node == node) return &r;
+    }
+    return nullptr;
   }
   bool perform(const std::string& id, vexa_ui::SemanticKind kind = vexa_ui::SemanticKind::Activate, std::string value = {}) {
     bool ok = app->perform_semantic_action(id, {kind, std::move(value)});
@@ -87,6 +109,7 @@ class Harness {
 
  private:
   vexa_ui::Size size_;
+  double scale_ = 1;
 };
 
 }  // namespace app_test

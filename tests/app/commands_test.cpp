@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/views/views.hpp"
 #include "app_fixture.hpp"
 
 using namespace app;
@@ -213,12 +214,11 @@ TEST(Confirmations, OpenDialogSwallowsOtherInput) {
   h.key("ArrowDown");
   EXPECT_EQ(a.screen, Screen::List);
   EXPECT_EQ(a.selected, selected);
-  // A row behind the dialog does not take the click.
-  const auto* row = h.region_for([&](const ViewCommand& c) {
-    auto* s = std::get_if<cmd::Select>(&c);
-    return s && s->id == h.named("Workshop Laptop").id;
-  });
+  // A row behind the dialog does not take the click (where the row is without the dialog).
+  auto list = Harness::sample("list");
+  const auto* row = list.region_of(views::connection_id(list.named("Workshop Laptop").id, "select"));
   ASSERT_TRUE(row);
+  EXPECT_FALSE(h.region_of(views::connection_id(h.named("Workshop Laptop").id, "select")));
   h.click(row->rect.center());
   EXPECT_EQ(a.selected, selected);
   EXPECT_TRUE(a.pending_confirmation);

@@ -15,24 +15,12 @@ double content_left(const RemoteApp& app) {
   return c.x + 64 * app.flap.reveal();
 }
 
-void field_card(RemoteApp& app, DrawContext& ctx, std::size_t index, Rect r) {
-  bool focused = app.focused_input == index;
-  surface::card(ctx.scene, r, 8, Colors::field);
-  if (focused) {
-    surface::edge_on(ctx.scene, r, 8);
-  } else {
-    surface::edge_outline(ctx.scene, r, 8);
-  }
-  app.inputs[index].apply_layout_external(r);
-  app.inputs[index].draw(ctx.scene, ctx.text, focused, 14);
-  app.hit_regions.push_back({r, cmd::FocusField{index}, std::nullopt});
-}
-
-void button(RemoteApp& app, DrawContext& ctx, Rect r, std::string_view label, ButtonStyle style,
-            ViewCommand command, std::optional<std::string> tooltip) {
-  bool hovered = r.contains(app.pointer) && !app.pending_confirmation;
-  Button::paint(ctx.scene, ctx.text, r, label, style, hovered);
-  app.hit_regions.push_back({r, std::move(command), std::move(tooltip)});
+double title_left(const RemoteApp& app) {
+  Rect c = app.content_rect();
+  double left = content_left(app) + 24;
+  // The toggle (x 12..52) stays on screen with the panel closed; titles start right of it.
+  if (app.fullscreen && app.screen == Screen::Session) return left;
+  return std::max(left, c.x + 64);
 }
 
 Color kind_color(profiles::ConnectionKind kind) {

@@ -62,56 +62,79 @@ Rect dialog_rect(const RemoteApp& app) {
   return {cx - width / 2, cy - 112, width, 224};
 }
 
-void draw_confirmation(RemoteApp& app, DrawContext& ctx) {
+void confirmation(RemoteApp& app, Ui& ui) {
   if (!app.pending_confirmation) return;
   const auto& pending = *app.pending_confirmation;
   auto t = texts_for(app, pending);
-  Scene& s = ctx.scene;
-  const TextRenderer& tr = ctx.text;
-  s.fill_rect({0, 0, ctx.window.width, ctx.window.height}, Colors::scrim.with_alpha(0.62f));
+  Scene& s = ui.scene;
+  ui.begin_modal();
+  s.fill_rect({0, 0, ui.window.width, ui.window.height}, Colors::scrim.with_alpha(0.62f));
+  ui.block({0, 0, ui.window.width, ui.window.height});
+  // The dialog fits the window: centred over the content, or over the window when the content
+  // is narrower. Title and target take at most two lines each; the body (which holds what the
+  // person must check, such as a key's fingerprint) scrolls when the window is short.
   Rect d = dialog_rect(app);
+  d.width = std::min(d.width, ui.window.width - 16);
+  if (d.x < 8 || d.right() > ui.window.width - 8) d.x = (ui.window.width - d.width) / 2;
+  double wrap = d.width - 48;
+  const auto* p = app.find_profile(pending.id);
+  std::string target = p ? profiles::target_label(*p) : "";
+  double title_h = ui.paragraph_height(t.title, wrap, 18, 2, FontWeight::Bold);
+  double target_h = target.empty() ? 0 : ui.paragraph_height(target, wrap, 12.5, 2) + 10;
+  double body_h = ui.paragraph_height(t.body, wrap, 13);
+  double chrome_h = 28 + title_h + 12 + target_h + 24 + 40 + 18;
+  double body_room = std::min(body_h, std::max(0.0, ui.window.height - 16 - chrome_h));
+  d.height = chrome_h + body_room;
+  Rect c = app.content_rect();
+  d.y = std::max(8.0, c.y + (c.height - d.height) / 2);
   chrome::shell::panel_ground(s, d, 14);
   chrome::shell::panel_border(s, d, 14);
   surface::edge_outline(s, d.inset(1, 1), 13, Colors::hairline);
-  double wrap = d.width - 48;
-  tr.draw_text_weighted(s, t.title, Colors::text, Transform::translate(d.x + 24, d.y + 28), wrap, 18, FontWeight::Bold);
-  if (const auto* p = app.find_profile(pending.id)) {
-    tr.draw_text(s, profiles::target_label(*p), Colors::text_muted, Transform::translate(d.x + 24, d.y + 58), wrap, 12.5);
-  }
-  tr.draw_text(s, t.body, Colors::text, Transform::translate(d.x + 24, d.y + 92), wrap, 13);
+  ui.open(Role::Dialog, "remote.confirmation", t.title);
+  ui.group().describe(t.description);
+  double y = d.y + 28;
+  y += ui.paragraph(t.title, {d.x + 24, y}, wrap, 18, Colors::text, 2, FontWeight::Bold) + 12;
+  if (!target.empty()) y += ui.paragraph(target, {d.x + 24, y}, wrap, 12.5, Colors::text_muted, 2) + 10;
+  Rect body{d.x + 24, y, wrap, body_room};
+  app.dialog_scroll_max = std::max(0.0, body_h - body_room);
+  app.dialog_scroll = std::clamp(app.dialog_scroll, 0.0, app.dialog_scroll_max);
+  ui.push_clip(body);
+  ui.paragraph(t.body, {body.x, body.y - app.dialog_scroll}, wrap, 13, Colors::text);
+  ui.pop_clip();
+  ui.node(Role::Text, "remote.confirmation.body", t.body);
   double by = d.bottom() - 18 - 40;
-  button(app, ctx, {d.right() - 244, by, 112, 40}, "Cancel", ButtonStyle::Secondary, cmd::CancelConfirmation{});
-  Rect confirm{d.right() - 120, by, 102, 40};
-  bool hovered = confirm.contains(app.pointer);
-  Button::paint(s, tr, confirm, t.confirm, pending.kind == Kind::Delete ? ButtonStyle::Destructive : ButtonStyle::Primary,
-                pending.kind == Kind::Delete && hovered);
-  app.hit_regions.push_back({confirm, cmd::Confirm{}, std::nullopt});
+  ui.button({d.right() - 244, by, 112, 40}, "Cancel", ButtonStyle::Secondary, cmd::CancelConfirmation{}, "remote.confirmation.cancel");
+  ui.button({d.right() - 120, by, 102, 40}, t.confirm, pending.kind == Kind::Delete ? ButtonStyle::Destructive : ButtonStyle::Primary,
+            cmd::Confirm{}, "remote.confirmation.confirm");
+  ui.close();
 }
 
-AccessNode confirmation_nodes(const RemoteApp& app) {
-  const auto& pending = *app.pending_confirmation;
-  auto t = texts_for(app, pending);
-  auto dialog = AccessNode::with_children(
-      Role::Dialog, "remote.confirmation", t.title,
-      {AccessNode::with_children(Role::Button, "remote.confirmation.cancel", "Cancel"),
-       AccessNode::with_children(Role::Button, "remote.confirmation.confirm", t.confirm)});
-  dialog.describe(t.description);
-  return dialog;
-}
-
-void draw_notice(RemoteApp& app, DrawContext& ctx) {
+void notice_card(RemoteApp& app, Ui& ui) {
   if (!app.notice) return;
+  const TextRenderer& tr = ui.text;
   Rect c = app.content_rect();
   double left = content_left(app);
-  double width = std::min(c.right() - left - 32, 520.0);
-  Rect card{c.right() - 16 - width, c.bottom() - 16 - 54, width, 54};
-  surface::card(ctx.scene, card, 10, Colors::lift);
-  surface::edge_outline(ctx.scene, card, 10, Colors::warning.with_alpha(0.6f));
-  ctx.text.draw_text_weighted(ctx.scene, "Action needs review", Colors::warning, Transform::translate(card.x + 12, card.y + 9), 0, 12.5,
-                              FontWeight::Semibold);
-  ctx.scene.push_clip({card.x + 12, card.y + 27, card.width - 24, 20});
-  ctx.text.draw_text(ctx.scene, *app.notice, Colors::text, Transform::translate(card.x + 12, card.y + 27), 0, 12);
-  ctx.scene.pop_clip();
+  double width = std::max(0.0, std::min(c.right() - left - 32, 520.0));
+  // The text wraps; a notice longer than four lines keeps the rest in its tooltip and the tree.
+  double wrap = std::max(0.0, width - 24 - 36);
+  double line_h = tr.layout_metrics("Ag", 12, FontWeight::Regular, 0).height;
+  double text_h = std::min(tr.layout_metrics(*app.notice, 12, FontWeight::Regular, wrap).height, line_h * 4);
+  Rect card{c.right() - 16 - width, 0, width, 27 + text_h + 10};
+  card.y = c.bottom() - 16 - card.height;
+  surface::card(ui.scene, card, 10, Colors::lift);
+  surface::edge_outline(ui.scene, card, 10, Colors::warning.with_alpha(0.6f));
+  ui.block(card);
+  tr.draw_text_weighted(ui.scene, "Action needs review", Colors::warning, Transform::translate(card.x + 12, card.y + 9), 0, 12.5,
+                        FontWeight::Semibold);
+  ui.paragraph(*app.notice, {card.x + 12, card.y + 27}, wrap, 12, Colors::text, 4);
+  ui.open(Role::Alert, "remote.action.notice", *app.notice);
+  Rect close{card.right() - 36, card.y + 6, 28, 28};
+  if (ui.hovered(close)) ui.scene.fill_rect(close, Colors::lift_hover, 6);
+  auto m = tr.layout_metrics("\u00d7", 16, FontWeight::Regular, 0);
+  tr.draw_text(ui.scene, "\u00d7", Colors::text, Transform::translate(close.center().x - m.width / 2, close.center().y - m.height / 2), 0, 16);
+  ui.region(close, cmd::DismissNotice{}, "remote.notice.close", "Close notice (Escape)");
+  ui.node(Role::Button, "remote.notice.close", "Close notice");
+  ui.close();
 }
 
 }  // namespace app::views

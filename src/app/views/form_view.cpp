@@ -24,9 +24,9 @@ std::string short_id(const std::string& id) {
   return i < id.size() ? id.substr(0, i) + "\u2026" : id;
 }
 
-double heading(DrawContext& ctx, std::string_view text, double x, double y) {
-  auto m = ctx.text.layout_metrics(text, 12.5, FontWeight::Semibold, 0);
-  ctx.text.draw_text_weighted(ctx.scene, text, Colors::text_muted, Transform::translate(x, y), 0, 12.5, FontWeight::Semibold);
+double heading(Ui& ui, std::string_view text, double x, double y) {
+  auto m = ui.text.layout_metrics(text, 12.5, FontWeight::Semibold, 0);
+  ui.text.draw_text_weighted(ui.scene, text, Colors::text_muted, Transform::translate(x, y), 0, 12.5, FontWeight::Semibold);
   return y + m.height + 6;
 }
 
@@ -39,44 +39,60 @@ Rect form_column(const RemoteApp& app) {
   return {left + (c.right() - left - width) / 2, c.y + 72, std::max(0.0, width), 0};
 }
 
-void draw_form_screen(RemoteApp& app, DrawContext& ctx) {
-  Scene& s = ctx.scene;
-  const TextRenderer& tr = ctx.text;
+void form_screen(RemoteApp& app, Ui& ui) {
+  Scene& s = ui.scene;
+  const TextRenderer& tr = ui.text;
   const auto& f = app.form;
   bool editing = app.screen == Screen::FormEdit;
   Rect c = app.content_rect();
-  double left = content_left(app);
-  tr.draw_text_weighted(s, editing ? "Edit connection" : "New connection", Colors::text,
-                        Transform::translate(left + 24, c.y + 18), 0, 22, FontWeight::Bold);
+  std::string title = editing ? "Edit connection" : "New connection";
+  ui.open(Role::Group, "remote.form", title);
+  double tx = title_left(app);
+  ui.label(title, {tx, c.y + 18}, std::max(0.0, c.right() - 24 - tx), 22, FontWeight::Bold, Colors::text);
+  ui.node(Role::Heading, "remote.form.heading", title);
   Rect col = form_column(app);
   double x = col.x, w = col.width;
 
+  // Everything below the title scrolls when the window is too short for it.
+  Rect viewport{c.x, col.y - 8, c.width, std::max(0.0, c.bottom() - col.y + 8)};
+  ui.push_clip(viewport);
+  double top = col.y - app.page_scroll;
+
   // Protocol.
-  auto hm = tr.layout_metrics("Protocol", 12.5, FontWeight::Semibold, 0);
-  heading(ctx, "Protocol", x, col.y);
-  Rect toggle{x, col.y + hm.height + 6, w, 40};
+  double y = heading(ui, "Protocol", x, top);
+  Rect toggle{x, y, w, 40};
   std::vector<std::string> labels;
-  std::optional<std::size_t> chosen, hovered;
-  for (std::size_t i = 0; i < std::size(kOfferedKinds); ++i) labels.emplace_back(profiles::kind_token(kOfferedKinds[i]));
+  std::optional<std::size_t> chosen;
   for (std::size_t i = 0; i < std::size(kOfferedKinds); ++i) {
+    labels.emplace_back(profiles::kind_token(kOfferedKinds[i]));
     if (kOfferedKinds[i] == f.kind) chosen = i;
   }
   auto segments = ToggleGroup::paint(s, tr, toggle, labels, chosen);
-  for (std::size_t i = 0; i < segments.size(); ++i) app.hit_regions.push_back({segments[i], cmd::ChooseKind{kOfferedKinds[i]}, std::nullopt});
-  (void)hovered;
-  double y = col.y + hm.height + 56;
+  ui.open(Role::Group, "remote.form.protocol", "Protocol");
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    std::string id = fmt::format("remote.kind:{}", labels[i]);
+    ui.region(segments[i], cmd::ChooseKind{kOfferedKinds[i]}, id);
+    ui.node(Role::Toggle, id, labels[i]).selected = chosen == i;
+  }
+  ui.close();
+  y += 56;
 
   if (f.kind == ConnectionKind::Rdp) {
-    Rect note{x, y, w, 54};
+    std::string body = "RDP has no client backend here. Select SSH, VNC, or Vexa to migrate this profile.";
+    double body_h = tr.layout_metrics(body, 11.5, FontWeight::Regular, w - 24).height;
+    Rect note{x, y, w, 29 + body_h + 9};
     s.fill_rect(note, Colors::warning.with_alpha(0.12f), 8);
     s.stroke_rect(note, Colors::warning.with_alpha(0.75f), 1, 8);
-    tr.draw_text_weighted(s, "Legacy RDP profile", Colors::warning, Transform::translate(x + 12, y + 9), 0, 12, FontWeight::Semibold);
-    tr.draw_text(s, "RDP has no client backend here. Select SSH, VNC, or Vexa to migrate this profile.", Colors::text,
-                 Transform::translate(x + 12, y + 29), w - 24, 11.5);
-    y += 54 + 12;
+    tr.draw_text_weighted(s, "Legacy RDP profile", Colors::warning, Transform::translate(x + 12, y + 9), w - 24, 12, FontWeight::Semibold);
+    tr.draw_text(s, body, Colors::text, Transform::translate(x + 12, y + 29), w - 24, 11.5);
+    ui.node(Role::Alert, "remote.form.legacy-rdp",
+            "Legacy RDP profile. RDP has no client backend in this build; select SSH, VNC, or Vexa to migrate this profile.");
+    y += note.height + 12;
   }
   if (f.kind == ConnectionKind::Vexa) {
-    y = heading(ctx, "Discovered Vexa devices", x, y);
+    y = heading(ui, "Discovered Vexa devices", x, y);
+    ui.open(Role::Group, "remote.form.devices", "Discovered Vexa devices");
+    bool show_ids = w >= 360;
     for (std::size_t i = 0; i < app.nearby_devices.size(); ++i) {
       const auto& d = app.nearby_devices[i];
       Rect row{x, y + 44.0 * static_cast<double>(i), w, 36};
@@ -84,51 +100,69 @@ void draw_form_screen(RemoteApp& app, DrawContext& ctx) {
       if (chosen_row) {
         s.fill_rect(row, Colors::accent.with_alpha(0.14f), 8);
         surface::edge_on_with(s, row, 8, Colors::accent, 1.5);
-      } else if (row.contains(app.pointer)) {
-        s.fill_rect(row, Colors::lift_hover, 8);
       } else {
-        s.fill_rect(row, Colors::lift, 8);
+        s.fill_rect(row, ui.hovered(row) ? Colors::lift_hover : Colors::lift, 8);
       }
       s.fill_circle({row.x + 16, row.center().y}, 4, d.online ? Colors::success : Colors::muted);
-      auto nm = tr.layout_metrics(d.name, 13, FontWeight::Regular, 0);
-      tr.draw_text(s, d.name, Colors::text, Transform::translate(row.x + 30, row.center().y - nm.height / 2), 0, 13);
-      auto idm = tr.layout_metrics(short_id(d.endpoint_id), 12, FontWeight::Regular, 0);
-      tr.draw_text(s, short_id(d.endpoint_id), Colors::text_muted, Transform::translate(row.right() - 160, row.center().y - idm.height / 2), 0, 12);
-      app.hit_regions.push_back({row, cmd::ChooseDevice{i}, std::nullopt});
+      double lh = tr.layout_metrics("Ag", 13, FontWeight::Regular, 0).height;
+      double name_room = row.width - 30 - (show_ids ? 172 : 12);
+      ui.label(d.name, {row.x + 30, row.center().y - lh / 2}, std::max(0.0, name_room), 13, FontWeight::Regular, Colors::text);
+      if (show_ids) {
+        auto idm = tr.layout_metrics(short_id(d.endpoint_id), 12, FontWeight::Regular, 0);
+        tr.draw_text(s, short_id(d.endpoint_id), Colors::text_muted, Transform::translate(row.right() - 160, row.center().y - idm.height / 2), 0, 12);
+      }
+      std::string id = fmt::format("remote.device:{}", i);
+      ui.region(row, cmd::ChooseDevice{i}, id);
+      ui.node(Role::Button, id, fmt::format("{}, {}", d.name, d.online ? "online" : "offline")).selected = chosen_row;
     }
+    ui.close();
     y += 44.0 * static_cast<double>(app.nearby_devices.size()) + 8;
   }
 
-  y = heading(ctx, "Name", x, y);
-  field_card(app, ctx, kName, {x, y, w, 40});
+  auto field = [&](std::size_t index, Rect r) {
+    static constexpr const char* keys[] = {"search", "name", "host", "port", "user", "group"};
+    std::string label = index == kName   ? "Connection name"
+                        : index == kHost ? (f.kind == ConnectionKind::Vexa ? "Device node" : "Host name or IP address")
+                        : index == kPort ? "Port"
+                        : index == kUser ? "User name"
+                                         : "Group";
+    ui.field(app.inputs[index], index, r, app.focused_input == index, fmt::format("remote.field:{}", keys[index]), label);
+    app.form_field_rects[index] = {r.x, r.y + app.page_scroll, r.width, r.height};
+  };
+  y = heading(ui, "Name", x, y);
+  field(kName, {x, y, w, 40});
   y += 40 + 16;
-  y = heading(ctx, f.kind == ConnectionKind::Vexa ? "Device node" : "Host", x, y);
+  y = heading(ui, f.kind == ConnectionKind::Vexa ? "Device node" : "Host", x, y);
   if (f.kind == ConnectionKind::Vexa) {
-    field_card(app, ctx, kHost, {x, y, w, 40});
+    field(kHost, {x, y, w, 40});
   } else {
-    field_card(app, ctx, kHost, {x, y, w - 130, 40});
-    field_card(app, ctx, kPort, {x + w - 130 + 12, y, 130 - 12, 40});
+    double port_w = std::min(130.0, w * 0.35);
+    field(kHost, {x, y, w - port_w, 40});
+    field(kPort, {x + w - port_w + 12, y, port_w - 12, 40});
   }
   y += 40 + 16;
   if (f.kind == ConnectionKind::Vnc) {
-    y = heading(ctx, "Group", x, y);
-    field_card(app, ctx, kGroup, {x, y, w, 40});
+    y = heading(ui, "Group", x, y);
+    field(kGroup, {x, y, w, 40});
     y += 40 + 16;
   } else if (f.kind == ConnectionKind::Ssh || f.kind == ConnectionKind::Rdp) {
-    y = heading(ctx, "User", x, y);
+    y = heading(ui, "User", x, y);
     double half = (w - 12) / 2;
-    field_card(app, ctx, kUser, {x, y, half, 40});
-    field_card(app, ctx, kGroup, {x + half + 12, y, half, 40});
+    field(kUser, {x, y, half, 40});
+    field(kGroup, {x + half + 12, y, half, 40});
     y += 40 + 16;
   }
 
-  double auth_top = heading(ctx, "Authentication", x, y);
+  y = heading(ui, "Authentication", x, y);
   if (f.kind == ConnectionKind::Vexa) {
-    Rect note{x, auth_top, w, 40};
-    s.fill_rect(note, Colors::accent.with_alpha(0.1f), 8);
     std::string text = "Authenticated by Vexa device identity over the P2P fabric \u2014 no password needed.";
     auto m = tr.layout_metrics(text, 12.5, FontWeight::Regular, w - 24);
+    Rect note{x, y, w, std::max(40.0, m.height + 16)};
+    s.fill_rect(note, Colors::accent.with_alpha(0.1f), 8);
     tr.draw_text(s, text, Colors::text, Transform::translate(x + 12, note.center().y - m.height / 2), w - 24, 12.5);
+    ui.node(Role::Text, "remote.form.vexa-authentication",
+            "Authentication: Vexa device identity. No password is stored or requested.");
+    y += note.height + 16;
   } else {
     auto allowed = profiles::allowed_auth(f.kind);
     std::vector<std::string> names;
@@ -137,85 +171,46 @@ void draw_form_screen(RemoteApp& app, DrawContext& ctx) {
       names.emplace_back(profiles::auth_label(allowed[i]));
       if (allowed[i] == f.auth) current = i;
     }
-    auto segs = ToggleGroup::paint(s, tr, {x, auth_top, w, 40}, names, current);
-    for (std::size_t i = 0; i < segs.size(); ++i) app.hit_regions.push_back({segs[i], cmd::ChooseAuth{allowed[i]}, std::nullopt});
+    auto segs = ToggleGroup::paint(s, tr, {x, y, w, 40}, names, current);
+    ui.open(Role::Group, "remote.form.authentication", "Authentication");
+    for (std::size_t i = 0; i < segs.size(); ++i) {
+      std::string id = fmt::format("remote.auth:{}", profiles::auth_token(allowed[i]));
+      ui.region(segs[i], cmd::ChooseAuth{allowed[i]}, id);
+      ui.node(Role::Toggle, id, names[i]).selected = current == i;
+    }
+    ui.close();
+    y += 56;
   }
 
-  double problems_y = auth_top + 56;
   auto messages = visible_form_messages(app.form, app.form_flags);
-  std::string joined;
-  for (const auto& m : messages) joined += (joined.empty() ? "" : " \u00b7 ") + m;
+  std::string joined, problems;
+  for (const auto& m : messages) {
+    joined += (joined.empty() ? "" : " \u00b7 ") + m;
+    problems += (problems.empty() ? "" : ". ") + m;
+  }
   std::string line = joined.empty() ? "Enter a name and target to save this connection." : joined;
-  auto lm = tr.layout_metrics(line, 12.5, FontWeight::Regular, w);
-  tr.draw_text(s, line, joined.empty() ? Colors::text_muted : Colors::error, Transform::translate(x, problems_y), w, 12.5);
+  y += ui.paragraph(line, {x, y}, w, 12.5, joined.empty() ? Colors::text_muted : Colors::error);
+  ui.node(Role::Text, "remote.form.problems", problems);
 
-  double by = problems_y + lm.height + 28;
+  double by = y + 28;
+  ui.open(Role::Group, "remote.form.actions", "Form actions");
   Rect save{x + w - 120, by, 120, 40};
-  button(app, ctx, save, "Save", ButtonStyle::Primary, cmd::SaveForm{});
-  button(app, ctx, {save.x - 12 - 98, by, 98, 40}, "Cancel", ButtonStyle::Secondary, cmd::CancelForm{});
-  if (editing) button(app, ctx, {x, by, 120, 40}, "Delete", ButtonStyle::Destructive, cmd::AskDelete{app.editing_id});
-}
-
-AccessNode form_nodes(const RemoteApp& app) {
-  const auto& f = app.form;
-  bool editing = app.screen == Screen::FormEdit;
-  std::vector<AccessNode> nodes;
-  nodes.push_back(AccessNode::with_children(Role::Heading, "remote.form.heading", editing ? "Edit connection" : "New connection"));
-  std::vector<AccessNode> kinds;
-  for (auto k : kOfferedKinds) {
-    auto node = AccessNode::with_children(Role::Toggle, fmt::format("remote.kind:{}", profiles::kind_token(k)), std::string(profiles::kind_token(k)));
-    node.selected = k == f.kind;
-    kinds.push_back(std::move(node));
+  ui.button({save.x - 12 - 98, by, 98, 40}, "Cancel", ButtonStyle::Secondary, cmd::CancelForm{}, "remote.form.cancel");
+  ui.button(save, "Save", ButtonStyle::Primary, cmd::SaveForm{}, "remote.form.save", "Save connection");
+  double bottom = by + 40;
+  if (editing) {
+    // Beside Cancel when the column has room, otherwise on a row of its own.
+    bool beside = w >= 120 + 12 + 98 + 12 + 120;
+    Rect del{x, beside ? by : by + 52, 120, 40};
+    ui.button(del, "Delete", ButtonStyle::Destructive, cmd::AskDelete{app.editing_id}, connection_id(app.editing_id, "delete"),
+              "Delete connection");
+    bottom = del.bottom();
   }
-  nodes.push_back(AccessNode::with_children(Role::Group, "remote.form.protocol", "Protocol", std::move(kinds)));
-  if (f.kind == ConnectionKind::Rdp) {
-    nodes.push_back(AccessNode::with_children(
-        Role::Alert, "remote.form.legacy-rdp",
-        "Legacy RDP profile. RDP has no client backend in this build; select SSH, VNC, or Vexa to migrate this profile."));
-  }
-  if (f.kind == ConnectionKind::Vexa) {
-    std::vector<AccessNode> devices;
-    for (std::size_t i = 0; i < app.nearby_devices.size(); ++i) {
-      const auto& d = app.nearby_devices[i];
-      auto node = AccessNode::with_children(Role::Button, fmt::format("remote.device:{}", i),
-                                            fmt::format("{}, {}", d.name, d.online ? "online" : "offline"));
-      node.selected = d.endpoint_id == f.host;
-      devices.push_back(std::move(node));
-    }
-    nodes.push_back(AccessNode::with_children(Role::Group, "remote.form.devices", "Discovered Vexa devices", std::move(devices)));
-    nodes.push_back(AccessNode::with_children(Role::Text, "remote.form.vexa-authentication",
-                                              "Authentication: Vexa device identity. No password is stored or requested."));
-  }
-  static constexpr const char* keys[] = {"search", "name", "host", "port", "user", "group"};
-  for (auto field : fields_for_kind(f.kind)) {
-    std::string label = field == kName   ? "Connection name"
-                        : field == kHost ? (f.kind == ConnectionKind::Vexa ? "Device node" : "Host name or IP address")
-                        : field == kPort ? "Port"
-                        : field == kUser ? "User name"
-                                         : "Group";
-    auto node = AccessNode::with_children(Role::TextField, fmt::format("remote.field:{}", keys[field]), label);
-    node.with_value(app.inputs[field].text());
-    node.focused = app.focused_input == field;
-    nodes.push_back(std::move(node));
-  }
-  if (f.kind != ConnectionKind::Vexa) {
-    std::vector<AccessNode> methods;
-    for (auto m : profiles::allowed_auth(f.kind)) {
-      auto node = AccessNode::with_children(Role::Toggle, fmt::format("remote.auth:{}", profiles::auth_token(m)), std::string(profiles::auth_label(m)));
-      node.selected = m == f.auth;
-      methods.push_back(std::move(node));
-    }
-    nodes.push_back(AccessNode::with_children(Role::Group, "remote.form.authentication", "Authentication", std::move(methods)));
-  }
-  auto messages = visible_form_messages(app.form, app.form_flags);
-  std::string problems;
-  for (const auto& m : messages) problems += (problems.empty() ? "" : ". ") + m;
-  nodes.push_back(AccessNode::with_children(Role::Text, "remote.form.problems", problems));
-  std::vector<AccessNode> actions = {AccessNode::with_children(Role::Button, "remote.form.cancel", "Cancel"),
-                                     AccessNode::with_children(Role::Button, "remote.form.save", "Save connection")};
-  if (editing) actions.push_back(AccessNode::with_children(Role::Button, connection_id(app.editing_id, "delete"), "Delete connection"));
-  nodes.push_back(AccessNode::with_children(Role::Group, "remote.form.actions", "Form actions", std::move(actions)));
-  return AccessNode::with_children(Role::Group, "remote.form", editing ? "Edit connection" : "New connection", std::move(nodes));
+  ui.close();
+  ui.pop_clip();
+  app.page_scroll_max = std::max(0.0, bottom + 24 + app.page_scroll - viewport.bottom());
+  app.form_viewport = viewport;
+  ui.close();
 }
 
 }  // namespace app::views

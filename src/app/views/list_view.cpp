@@ -59,50 +59,39 @@ void draw_presence(Scene& scene, Point center, profiles::Presence presence) {
   }
 }
 
-void draw_row(RemoteApp& app, DrawContext& ctx, const ListGeometry& g, const profiles::ConnectionProfile& p, Rect row) {
-  Scene& s = ctx.scene;
-  const TextRenderer& tr = ctx.text;
-  bool hovered = row.contains(app.pointer) && !app.pending_confirmation;
+// One saved connection: the card, its text, star and buttons, and its list item with the
+// actions it offers. Rows scrolled out of the viewport keep their nodes but paint nothing.
+void row(RemoteApp& app, Ui& ui, const ListGeometry& g, const profiles::ConnectionProfile& p, Rect r, bool on_screen) {
+  Scene& s = ui.scene;
+  const TextRenderer& tr = ui.text;
+  auto availability = profiles::availability_of(p);
   bool is_selected = app.selected && *app.selected == p.id;
-  surface::card(s, row, 12, hovered ? Colors::lift_hover : Colors::lift);
-  if (is_selected) surface::edge_on(s, row, 12);
-  app.hit_regions.push_back({row, cmd::Select{p.id}, std::nullopt});
-
-  double single_center = row.y + row.height / 2;
-  draw_presence(s, {row.x + 22, g.stacked ? row.y + 36 : single_center}, p.presence);
-
-  // Name and favourite star.
-  double name_x = row.x + 44;
-  double name_w = tr.measure_weighted(p.name, 16, FontWeight::Semibold);
-  tr.draw_text_weighted(s, p.name, Colors::text, Transform::translate(name_x, row.y + 13), 0, 16, FontWeight::Semibold);
-  Point star{name_x + name_w + 16, row.y + 21};
-  PathShape shape{star_points(star), true, p.favorite, 1.2, p.favorite ? Colors::accent : Colors::muted};
-  s.add(std::move(shape));
-  app.hit_regions.push_back({{star.x - 11, star.y - 11, 22, 22}, cmd::ToggleFavorite{p.id},
-                             std::string(p.favorite ? "Remove from favourites" : "Add to favourites")});
-
-  // Kind pill, target, last used.
-  double line_y = row.y + 42;
-  auto token = profiles::kind_token(p.kind);
-  double pill_w = tr.measure_weighted(token, 11, FontWeight::Semibold) + 16;
-  Rect pill{name_x, line_y, pill_w, 18};
-  surface::pill(s, pill, kind_color(p.kind).with_alpha(0.18f));
-  auto tm = tr.layout_metrics(token, 11, FontWeight::Semibold, 0);
-  tr.draw_text_weighted(s, token, kind_color(p.kind), Transform::translate(pill.x + 8, pill.y + (18 - tm.height) / 2), 0, 11, FontWeight::Semibold);
-  std::string target = profiles::target_label(p);
-  double target_x = pill.right() + 12;
-  auto target_m = tr.layout_metrics(target, 13, FontWeight::Regular, 0);
-  tr.draw_text(s, target, Colors::text_muted, Transform::translate(target_x, pill.y + (18 - target_m.height) / 2), 0, 13);
-  if (!g.stacked && !p.last_used.empty()) {
-    std::string used = fmt::format("\u00b7 {}", p.last_used);
-    auto um = tr.layout_metrics(used, 12, FontWeight::Regular, 0);
-    tr.draw_text(s, used, Colors::text_muted, Transform::translate(target_x + target_m.width + 14, pill.y + (18 - um.height) / 2), 0, 12);
+  std::string state = availability == Availability::Ready ? "ready to connect"
+                                                          : std::string(profiles::availability_text(availability, p.kind));
+  // The row's own controls are the list item's children in the tree.
+  std::string item_id = connection_id(p.id, "select");
+  ui.open(Role::ListItem, item_id,
+          fmt::format("{}, {}, {}, {}, last used {}", p.name, profiles::kind_label(p.kind), profiles::target_label(p), state, p.last_used));
+  ui.group().selected = is_selected;
+  std::string favourite_label = p.favorite ? "Remove from favourites" : "Add to favourites";
+  if (!on_screen) {
+    ui.node(Role::Button, connection_id(p.id, "connect"), "Connect");
+    ui.node(Role::Button, connection_id(p.id, "edit"), "Edit connection");
+    ui.node(Role::Toggle, connection_id(p.id, "favorite"), favourite_label).selected = p.favorite;
+    ui.node(Role::Button, connection_id(p.id, "delete"), "Delete connection");
+    ui.close();
+    return;
   }
+  surface::card(s, r, 12, ui.hovered(r) ? Colors::lift_hover : Colors::lift);
+  if (is_selected) surface::edge_on(s, r, 12);
+  ui.region(r, cmd::Select{p.id}, item_id);
+
+  double single_center = r.y + r.height / 2;
+  draw_presence(s, {r.x + 22, g.stacked ? r.y + 36 : single_center}, p.presence);
 
   // The slot: Connect for a ready profile, otherwise the status chip; Edit left of it.
-  auto availability = profiles::availability_of(p);
-  double slot_right = row.right() - (g.stacked ? 12 : 16);
-  double buttons_y = g.stacked ? row.bottom() - 12 - 32 : single_center - 16;
+  double slot_right = r.right() - (g.stacked ? 12 : 16);
+  double buttons_y = g.stacked ? r.bottom() - 12 - 32 : single_center - 16;
   Rect slot;
   if (auto chip = status_chip(availability)) {
     auto cm = tr.layout_metrics(*chip, 11.5, FontWeight::Semibold, 0);
@@ -111,43 +100,90 @@ void draw_row(RemoteApp& app, DrawContext& ctx, const ListGeometry& g, const pro
     s.fill_rect(slot, c.with_alpha(0.12f), 8);
     s.stroke_rect(slot, c.with_alpha(0.75f), 1, 8);
     tr.draw_text_weighted(s, *chip, c, Transform::translate(slot.x + 10, slot.y + (24 - cm.height) / 2), 0, 11.5, FontWeight::Semibold);
+    // Not connectable here: the node stays, so assistive tools can ask why.
+    ui.node(Role::Button, connection_id(p.id, "connect"), "Connect").describe(state);
   } else {
     double w = std::max(tr.measure_weighted("Connect", 13, FontWeight::Semibold) + 28, 90.0);
     slot = {slot_right - w, buttons_y, w, 32};
-    button(app, ctx, slot, "Connect", ButtonStyle::Primary, cmd::AskConnect{p.id});
+    ui.button(slot, "Connect", ButtonStyle::Primary, cmd::AskConnect{p.id}, connection_id(p.id, "connect"));
   }
   double edit_w = std::max(tr.measure_weighted("Edit", 13, FontWeight::Semibold) + 28, 76.0);
   Rect edit{slot.x - 12 - edit_w, buttons_y, edit_w, 32};
-  button(app, ctx, edit, "Edit", ButtonStyle::Secondary, cmd::OpenEditForm{p.id});
+  ui.button(edit, "Edit", ButtonStyle::Secondary, cmd::OpenEditForm{p.id}, connection_id(p.id, "edit"), "Edit connection");
 
-  if (!p.group.empty()) {
-    auto gm = tr.layout_metrics(p.group, 12, FontWeight::Regular, 0);
-    if (g.stacked) {
-      if (name_x + gm.width <= edit.x - 12) {
-        tr.draw_text(s, p.group, Colors::text_muted, Transform::translate(name_x, buttons_y + (32 - gm.height) / 2), 0, 12);
-      }
-    } else {
-      tr.draw_text(s, p.group, Colors::text_muted, Transform::translate(edit.x - 16 - gm.width, single_center - gm.height / 2), 0, 12);
+  // Text runs from the name column to the controls; long names, targets and groups are cut.
+  double name_x = r.x + 44;
+  double text_right = g.stacked ? r.right() - 12 : edit.x - 16;
+  double group_x = text_right;
+  if (!p.group.empty() && !g.stacked) {
+    double room = std::max(0.0, (text_right - name_x) * 0.3);
+    std::string shown = elide(tr, p.group, room, 12, FontWeight::Regular);
+    auto gm = tr.layout_metrics(shown, 12, FontWeight::Regular, 0);
+    group_x = text_right - gm.width;
+    ui.label(p.group, {group_x, single_center - gm.height / 2}, room, 12, FontWeight::Regular, Colors::text_muted);
+    group_x -= 16;
+  }
+
+  // Name and favourite star.
+  double name_room = std::max(0.0, group_x - name_x - 32);
+  double name_w = ui.label(p.name, {name_x, r.y + 13}, name_room, 16, FontWeight::Semibold, Colors::text);
+  Point star{name_x + name_w + 16, r.y + 21};
+  PathShape shape{star_points(star), true, p.favorite, 1.2, p.favorite ? Colors::accent : Colors::muted};
+  s.add(std::move(shape));
+  ui.region({star.x - 11, star.y - 11, 22, 22}, cmd::ToggleFavorite{p.id}, connection_id(p.id, "favorite"), favourite_label);
+  ui.node(Role::Toggle, connection_id(p.id, "favorite"), favourite_label).selected = p.favorite;
+  ui.node(Role::Button, connection_id(p.id, "delete"), "Delete connection");
+
+  // Kind pill, target, last used.
+  double line_y = r.y + 42;
+  auto token = profiles::kind_token(p.kind);
+  double pill_w = tr.measure_weighted(token, 11, FontWeight::Semibold) + 16;
+  Rect pill{name_x, line_y, pill_w, 18};
+  surface::pill(s, pill, kind_color(p.kind).with_alpha(0.18f));
+  auto tm = tr.layout_metrics(token, 11, FontWeight::Semibold, 0);
+  tr.draw_text_weighted(s, token, kind_color(p.kind), Transform::translate(pill.x + 8, pill.y + (18 - tm.height) / 2), 0, 11, FontWeight::Semibold);
+  double target_x = pill.right() + 12;
+  double line_right = g.stacked ? r.right() - 12 : group_x;
+  auto lh = tr.layout_metrics("Ag", 13, FontWeight::Regular, 0).height;
+  double target_w = ui.label(profiles::target_label(p), {target_x, pill.y + (18 - lh) / 2}, std::max(0.0, line_right - target_x), 13,
+                             FontWeight::Regular, Colors::text_muted);
+  if (!g.stacked && !p.last_used.empty()) {
+    std::string used = fmt::format("\u00b7 {}", p.last_used);
+    double used_x = target_x + target_w + 14;
+    if (used_x + tr.measure(used, 12) <= line_right) {
+      auto um = tr.layout_metrics(used, 12, FontWeight::Regular, 0);
+      tr.draw_text(s, used, Colors::text_muted, Transform::translate(used_x, pill.y + (18 - um.height) / 2), 0, 12);
     }
   }
+  // Stacked rows show the group left of the buttons when a useful part of it fits.
+  if (double room = edit.x - 12 - name_x; !p.group.empty() && g.stacked && room >= 48) {
+    auto gm = tr.layout_metrics("Ag", 12, FontWeight::Regular, 0);
+    ui.label(p.group, {name_x, buttons_y + (32 - gm.height) / 2}, room, 12, FontWeight::Regular, Colors::text_muted);
+  }
+  ui.close();
 }
 
-void draw_empty(RemoteApp& app, DrawContext& ctx, const ListGeometry& g) {
-  const TextRenderer& tr = ctx.text;
+void empty_state(RemoteApp& app, Ui& ui, const ListGeometry& g) {
+  const TextRenderer& tr = ui.text;
   double cx = (g.left + g.right) / 2;
   double y = g.viewport.y + 48;
+  double room = std::max(0.0, g.right - g.left - 48);
+  auto centred = [&](std::string_view text, double top, double size, FontWeight weight, Color color) {
+    double h = tr.layout_metrics(text, size, weight, room).height;
+    double w = std::min(tr.measure_weighted(text, size, weight), room);
+    tr.draw_text_weighted(ui.scene, text, color, Transform::translate(cx - w / 2, top), room, size, weight);
+    return h;
+  };
   if (app.profiles.empty()) {
-    auto t = tr.layout_metrics("No machines yet", 18, FontWeight::Bold, 0);
-    tr.draw_text_weighted(ctx.scene, "No machines yet", Colors::text, Transform::translate(cx - t.width / 2, y), 0, 18, FontWeight::Bold);
-    std::string body = "Add one to reach it over SSH, VNC, or the Vexa relay.";
-    auto b = tr.layout_metrics(body, 13, FontWeight::Regular, 0);
-    tr.draw_text(ctx.scene, body, Colors::text_muted, Transform::translate(cx - b.width / 2, y + t.height + 8), 0, 13);
+    double t = centred("No machines yet", y, 18, FontWeight::Bold, Colors::text);
+    double b = centred("Add one to reach it over SSH, VNC, or the Vexa relay.", y + t + 8, 13, FontWeight::Regular, Colors::text_muted);
+    ui.node(Role::Text, "remote.list.empty", "No machines yet. Add a connection to reach it over SSH, VNC, or the Vexa relay.");
     double w = tr.measure_weighted("+ New connection", 13, FontWeight::Semibold) + 28;
-    button(app, ctx, {cx - w / 2, y + t.height + b.height + 24, w, 36}, "+ New connection", ButtonStyle::Primary, cmd::OpenNewForm{});
+    ui.button({cx - w / 2, y + t + b + 24, w, 36}, "+ New connection", ButtonStyle::Primary, cmd::OpenNewForm{}, "remote.list.empty.new",
+              "New connection");
   } else {
-    std::string text = "No machines match your search.";
-    auto m = tr.layout_metrics(text, 14, FontWeight::Regular, 0);
-    tr.draw_text(ctx.scene, text, Colors::text_muted, Transform::translate(cx - m.width / 2, y), 0, 14);
+    centred("No machines match your search.", y, 14, FontWeight::Regular, Colors::text_muted);
+    ui.node(Role::Text, "remote.list.empty", "No machines match your search.");
   }
 }
 
@@ -164,24 +200,31 @@ ListGeometry list_geometry(const RemoteApp& app, const TextRenderer& text) {
   g.search = {g.left + 24, search_y, std::max(0.0, g.right - g.left - 48), 36};
   double list_top = g.search.bottom() + 16;
   g.viewport = {g.left + 24, list_top, g.search.width, std::max(0.0, c.bottom() - 16 - list_top)};
-  g.stacked = g.viewport.width < 620 * text.scale_factor();
+  g.stacked = g.viewport.width < 620;  // logical pixels, whatever the display's scale
   g.row_height = g.stacked ? 116 : 72;
   return g;
 }
 
-void draw_list_screen(RemoteApp& app, DrawContext& ctx) {
-  auto g = list_geometry(app, ctx.text);
-  Scene& s = ctx.scene;
-  const TextRenderer& tr = ctx.text;
+void list_screen(RemoteApp& app, Ui& ui) {
+  auto g = list_geometry(app, ui.text);
+  const TextRenderer& tr = ui.text;
+  ui.open(Role::Group, "remote.list-screen", "Connections");
   auto title = title_for(g.compact);
-  auto tm = tr.layout_metrics(title, 22, FontWeight::Bold, 0);
-  tr.draw_text_weighted(s, title, Colors::text, Transform::translate(g.left + 24, g.top + 16), 0, 22, FontWeight::Bold);
-  tr.draw_text(s, counts_line(app), Colors::text_muted, Transform::translate(g.left + 24, g.top + 16 + tm.height + 4), 0, 13);
+  double title_x = title_left(app);
   auto label = new_label(g.compact);
   double bw = std::max(tr.measure_weighted(label, 13, FontWeight::Semibold) + 28, g.compact ? 88.0 : 150.0);
-  button(app, ctx, {g.right - 24 - bw, g.top + 16, bw, 32}, label, ButtonStyle::Primary, cmd::OpenNewForm{});
+  Rect new_button{g.right - 24 - bw, g.top + 16, bw, 32};
+  auto tm = tr.layout_metrics(title, 22, FontWeight::Bold, 0);
+  ui.label(title, {title_x, g.top + 16}, std::max(0.0, new_button.x - 12 - title_x), 22, FontWeight::Bold, Colors::text);
+  ui.node(Role::Heading, "remote.list.heading", std::string(title));
+  std::string counts = counts_line(app);
+  ui.label(counts, {title_x, g.top + 16 + tm.height + 4}, std::max(0.0, g.right - 24 - title_x), 13, FontWeight::Regular,
+           Colors::text_muted);
+  ui.node(Role::Text, "remote.list.counts", counts);
+  ui.button(new_button, label, ButtonStyle::Primary, cmd::OpenNewForm{}, "remote.list.new", "New connection");
 
-  field_card(app, ctx, kSearch, g.search);
+  ui.field(app.inputs[kSearch], kSearch, g.search, app.focused_input == kSearch, "remote.field:search", "Search saved connections")
+      .describe("Shortcut: slash or Control F");
 
   auto list = app.visible();
   double pitch = g.pitch();
@@ -189,49 +232,21 @@ void draw_list_screen(RemoteApp& app, DrawContext& ctx) {
   app.list_scroll = std::clamp(app.list_scroll, 0.0, app.list_scroll_max);
   app.remember_list_metrics(pitch, g.viewport.height);
   if (list.empty()) {
-    draw_empty(app, ctx, g);
+    empty_state(app, ui, g);
+    ui.close();
     return;
   }
-  s.push_clip({g.viewport.x - 4, g.viewport.y - 4, g.viewport.width + 8, g.viewport.height + 8});
-  std::size_t first = static_cast<std::size_t>(std::max(0.0, std::floor(app.list_scroll / pitch)));
-  for (std::size_t i = first; i < list.size(); ++i) {
+  ui.open(Role::List, "remote.list", "Saved connections");
+  // Rows paint and take clicks only inside the list's viewport: not under the search field.
+  ui.push_clip({g.viewport.x - 4, g.viewport.y, g.viewport.width + 8, g.viewport.height});
+  for (std::size_t i = 0; i < list.size(); ++i) {
     double y = g.viewport.y + static_cast<double>(i) * pitch - app.list_scroll;
-    if (y >= g.viewport.bottom()) break;
-    draw_row(app, ctx, g, *list[i], {g.viewport.x, y, g.viewport.width, g.row_height});
+    bool on_screen = y < g.viewport.bottom() && y + g.row_height > g.viewport.y;
+    row(app, ui, g, *list[i], {g.viewport.x, y, g.viewport.width, g.row_height}, on_screen);
   }
-  s.pop_clip();
-}
-
-AccessNode list_nodes(const RemoteApp& app) {
-  std::vector<AccessNode> children;
-  auto search = AccessNode::with_children(Role::TextField, "remote.field:search", "Search saved connections");
-  search.describe("Shortcut: slash or Control F").with_value(app.search_query);
-  search.focused = app.focused_input == kSearch;
-  children.push_back(AccessNode::with_children(Role::Heading, "remote.list.heading", app.content_rect().width - (content_left(app) - app.content_rect().x) < 520 ? "Remote" : "Remote machines"));
-  auto visible = app.visible();
-  if (app.profiles.empty()) {
-    children.push_back(AccessNode::with_children(Role::Text, "remote.list.empty",
-                                                 "No machines yet. Add a connection to reach it over SSH, VNC, or the Vexa relay."));
-  } else if (visible.empty()) {
-    children.push_back(AccessNode::with_children(Role::Text, "remote.list.empty", "No machines match your search."));
-  }
-  for (const auto* p : visible) {
-    auto availability = profiles::availability_of(*p);
-    std::string state = availability == Availability::Ready ? "ready to connect"
-                                                            : std::string(profiles::availability_text(availability, p->kind));
-    auto row = AccessNode::with_children(
-        Role::ListItem, connection_id(p->id, "select"),
-        fmt::format("{}, {}, {}, {}, last used {}", p->name, profiles::kind_label(p->kind), profiles::target_label(*p), state, p->last_used),
-        {AccessNode::with_children(Role::Button, connection_id(p->id, "connect"), "Connect"),
-         AccessNode::with_children(Role::Button, connection_id(p->id, "edit"), "Edit connection"),
-         AccessNode::with_children(Role::Toggle, connection_id(p->id, "favorite"),
-                                   p->favorite ? "Remove from favourites" : "Add to favourites"),
-         AccessNode::with_children(Role::Button, connection_id(p->id, "delete"), "Delete connection")});
-    row.selected = app.selected && *app.selected == p->id;
-    children.push_back(std::move(row));
-  }
-  auto list = AccessNode::with_children(Role::List, "remote.list", "Saved connections", std::move(children));
-  return AccessNode::with_children(Role::Group, "remote.list-screen", "Connections", {search, list});
+  ui.pop_clip();
+  ui.close();
+  ui.close();
 }
 
 }  // namespace app::views

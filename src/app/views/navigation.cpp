@@ -28,46 +28,50 @@ void draw_plus_glyph(Scene& scene, Rect r, Color c) {
 
 }  // namespace
 
-void draw_navigation(RemoteApp& app, DrawContext& ctx) {
+void navigation(RemoteApp& app, Ui& ui) {
   Rect c = app.content_rect();
+  Scene& scene = ui.scene;
   double reveal = app.flap.reveal();
+  ui.open(Role::Group, "remote.nav", "Remote navigation");
+  Rect toggle{c.x + 12, c.y + 12, 40, 40};
+  bool open = app.nav_open();
   if (reveal > 0.001) {
     double left = c.x - (1 - app.flap.slide()) * 64;
     Rect panel{left, c.y, 64, c.height};
-    chrome::shell::panel_ground(ctx.scene, panel);
-    chrome::shell::chrome_hairline(ctx.scene, {panel.right() - 1, panel.y, 1, panel.height});
-    Rect list_entry{left + 12, c.y + 68, 40, 40};
-    Rect add_entry{left + 12, c.y + 116, 40, 40};
-    bool on_list = app.screen == Screen::List;
-    if (on_list) ctx.scene.fill_rect(list_entry, Colors::accent.with_alpha(0.16f), 10);
-    else if (list_entry.contains(app.pointer)) ctx.scene.fill_rect(list_entry, Colors::lift_hover, 10);
-    if (add_entry.contains(app.pointer)) ctx.scene.fill_rect(add_entry, Colors::lift_hover, 10);
-    draw_list_glyph(ctx.scene, list_entry, on_list ? Colors::accent : Colors::text_muted);
-    draw_plus_glyph(ctx.scene, add_entry, Colors::text_muted);
-    app.hit_regions.push_back({list_entry, cmd::OpenList{}, "Connections"});
-    app.hit_regions.push_back({add_entry, cmd::OpenNewForm{}, "Add connection (Ctrl+N)"});
+    chrome::shell::panel_ground(scene, panel);
+    chrome::shell::chrome_hairline(scene, {panel.right() - 1, panel.y, 1, panel.height});
+    ui.block(panel);
   }
-  Rect toggle{c.x + 12, c.y + 12, 40, 40};
-  if (toggle.contains(app.pointer)) ctx.scene.fill_rect(toggle, Colors::lift_hover, 10);
-  bool open = app.nav_open();
+  if (ui.hovered(toggle)) scene.fill_rect(toggle, Colors::lift_hover, 10);
   if (open) {
-    auto m = ctx.text.layout_metrics("\u2039", 22, FontWeight::Regular, 0);
-    ctx.text.draw_text(ctx.scene, "\u2039", Colors::text,
-                       Transform::translate(toggle.center().x - m.width / 2, toggle.center().y - m.height / 2), 0, 22);
+    auto m = ui.text.layout_metrics("\u2039", 22, FontWeight::Regular, 0);
+    ui.text.draw_text(scene, "\u2039", Colors::text,
+                      Transform::translate(toggle.center().x - m.width / 2, toggle.center().y - m.height / 2), 0, 22);
   } else {
-    draw_bars(ctx.scene, toggle);
+    draw_bars(scene, toggle);
   }
-  app.hit_regions.push_back({toggle, cmd::ToggleNavigation{}, open ? "Close navigation" : "Open navigation"});
-}
-
-AccessNode navigation_nodes(const RemoteApp& app) {
-  auto toggle = AccessNode::with_children(Role::Button, "remote.nav.toggle",
-                                          app.nav_open() ? "Close navigation" : "Open navigation");
-  toggle.describe("Show Connections and Add connection");
-  return AccessNode::with_children(
-      Role::Group, "remote.nav", "Remote navigation",
-      {toggle, AccessNode::with_children(Role::Button, "remote.nav.list", "Connections"),
-       AccessNode::with_children(Role::Button, "remote.connection.new", "Add connection")});
+  std::string toggle_label = open ? "Close navigation" : "Open navigation";
+  ui.region(toggle, cmd::ToggleNavigation{}, "remote.nav.toggle", toggle_label);
+  ui.node(Role::Button, "remote.nav.toggle", toggle_label).describe("Show Connections and Add connection");
+  // The entries are in the tree whether or not the panel shows: they are reachable by keyboard
+  // (Control+N, Control+F) either way.
+  Rect list_entry{0, 0, 0, 0}, add_entry{0, 0, 0, 0};
+  if (reveal > 0.001) {
+    double left = c.x - (1 - app.flap.slide()) * 64;
+    list_entry = {left + 12, c.y + 68, 40, 40};
+    add_entry = {left + 12, c.y + 116, 40, 40};
+    bool on_list = app.screen == Screen::List;
+    if (on_list) scene.fill_rect(list_entry, Colors::accent.with_alpha(0.16f), 10);
+    else if (ui.hovered(list_entry)) scene.fill_rect(list_entry, Colors::lift_hover, 10);
+    if (ui.hovered(add_entry)) scene.fill_rect(add_entry, Colors::lift_hover, 10);
+    draw_list_glyph(scene, list_entry, on_list ? Colors::accent : Colors::text_muted);
+    draw_plus_glyph(scene, add_entry, Colors::text_muted);
+    ui.region(list_entry, cmd::OpenList{}, "remote.nav.list", "Connections");
+    ui.region(add_entry, cmd::OpenNewForm{}, "remote.connection.new", "Add connection (Ctrl+N)");
+  }
+  ui.node(Role::Button, "remote.nav.list", "Connections");
+  ui.node(Role::Button, "remote.connection.new", "Add connection");
+  ui.close();
 }
 
 }  // namespace app::views

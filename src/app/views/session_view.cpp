@@ -75,169 +75,240 @@ bool connected(const RemoteApp& app) {
 struct CardButton {
   std::string label;
   ViewCommand command;
+  std::string id;
+  std::string access_label;
 };
 
 std::vector<CardButton> leading_buttons(const RemoteApp& app, const profiles::ConnectionProfile& p,
                                         const std::optional<vexa::sys::SessionStatus>& status) {
   if (auto waiting = app.waiting_host_key(p.id)) {
-    if (waiting->kind == WaitingHostKey::Kind::NeedsTrust) return {{"Trust key", cmd::AskTrustKey{p.id}}};
-    return {{"Forget key", cmd::AskForgetKey{p.id}}};
+    if (waiting->kind == WaitingHostKey::Kind::NeedsTrust) {
+      return {{"Trust key", cmd::AskTrustKey{p.id}, connection_id(p.id, "trust-key"), "Trust SSH host key"}};
+    }
+    return {{"Forget key", cmd::AskForgetKey{p.id}, connection_id(p.id, "forget-key"), "Forget SSH host key"}};
   }
-  if (status && status->kind == SK::Failed) return {{"Retry", cmd::AskConnect{p.id}}};
-  if (status && status->kind == SK::Unavailable) return {{"Edit profile", cmd::OpenEditForm{p.id}}};
+  if (status && status->kind == SK::Failed) return {{"Retry", cmd::AskConnect{p.id}, connection_id(p.id, "connect"), "Retry connection"}};
+  if (status && status->kind == SK::Unavailable) {
+    return {{"Edit profile", cmd::OpenEditForm{p.id}, connection_id(p.id, "edit"), "Edit connection"}};
+  }
   return {};
 }
 
-void centered(DrawContext& ctx, std::string_view text, double cx, double y, double size, FontWeight weight, Color color,
-              double max_width = 0) {
-  auto m = ctx.text.layout_metrics(text, size, weight, 0);
-  if (max_width > 0 && m.width > max_width) {
-    // Long texts (a peer's error) wrap inside the card instead of spilling out.
-    ctx.text.draw_text_weighted(ctx.scene, text, color, Transform::translate(cx - max_width / 2, y), max_width, size, weight);
-    return;
+// A centred line; a long one wraps inside max_width instead of spilling out. Returns its height.
+double centered(Ui& ui, std::string_view text, double cx, double y, double size, FontWeight weight, Color color,
+                double max_width) {
+  auto m = ui.text.layout_metrics(text, size, weight, 0);
+  if (m.width > max_width) {
+    ui.text.draw_text_weighted(ui.scene, text, color, Transform::translate(cx - max_width / 2, y), max_width, size, weight);
+    return ui.text.layout_metrics(text, size, weight, max_width).height;
   }
-  ctx.text.draw_text_weighted(ctx.scene, text, color, Transform::translate(cx - m.width / 2, y), 0, size, weight);
+  ui.text.draw_text_weighted(ui.scene, text, color, Transform::translate(cx - m.width / 2, y), 0, size, weight);
+  return m.height;
 }
 
 bool image_kind(ConnectionKind k) { return k == ConnectionKind::Vnc || k == ConnectionKind::Vexa; }
 
 }  // namespace
 
+// The header is one row when the name and the buttons fit beside each other, else two.
+double header_height(const RemoteApp& app) {
+  if (app.fullscreen) return 0;
+  const auto* p = app.find_profile(app.session_target.id);
+  bool image = p && image_kind(p->kind);
+  double width = app.content_rect().right() - content_left(app);
+  return width >= (image ? 600 : 380) ? 48 : 92;
+}
+
 Rect session_surface(const RemoteApp& app) {
   Rect c = app.content_rect();
   double left = content_left(app);
-  if (app.fullscreen) return {left, c.y, c.right() - left, c.height};
-  return {left, c.y + 48, c.right() - left, std::max(0.0, c.height - 48)};
+  double header = header_height(app);
+  return {left, c.y + header, c.right() - left, std::max(0.0, c.height - header)};
 }
 
-void draw_status_card(RemoteApp& app, DrawContext& ctx, Rect surface) {
-  Scene& s = ctx.scene;
+void status_card(RemoteApp& app, Ui& ui, Rect surface) {
+  Scene& s = ui.scene;
   s.fill_rect(surface, Colors::backdrop);
   const auto* p = app.find_profile(app.session_target.id);
   if (!p) return;
   auto status = app.sessions.status();
   auto t = card_texts(status, p->kind);
-  double width = std::min(surface.width - 40, 460.0);
-  // Lines are 22 apart; a long line (a peer's error text) wraps and takes the room it needs.
-  std::vector<double> advances;
+  double width = std::max(0.0, std::min(surface.width - 40, 460.0));
+  double text_w = std::max(0.0, width - 32);
+  // The badge shows only when the surface is tall enough for it; a short window keeps the
+  // texts and buttons.
+  auto leading = leading_buttons(app, *p, status);
   double body = 0;
-  for (const auto& line : t.body) {
-    auto m = ctx.text.layout_metrics(line, 13, FontWeight::Regular, width - 32);
-    advances.push_back(std::max(22.0, m.height + 6));
-    body += advances.back();
-  }
-  double height = 336 + body;
+  for (const auto& line : t.body) body += std::max(22.0, ui.text.layout_metrics(line, 13, FontWeight::Regular, text_w).height + 6);
+  double name_h = ui.text.layout_metrics(p->name, 20, FontWeight::Bold, text_w).height;
+  std::string target = fmt::format("{} \u00b7 {}", profiles::kind_label(p->kind), profiles::target_label(*p));
+  double target_h = ui.text.layout_metrics(target, 13, FontWeight::Regular, text_w).height;
+  bool stack_buttons = !leading.empty() && width < 2 * 104 + 12 + 132 + 32;
+  double buttons_h = stack_buttons ? 38 + 12 + 38 : 38;
+  double texts = name_h + 10 + target_h + 14 + 30 + 16 + body + 14 + buttons_h + 24;
+  bool badge_shown = surface.height >= texts + 24 + 68 + 28 + 32;
+  double height = 24 + (badge_shown ? 68 + 28 : 0) + texts;
   double cx = surface.center().x;
-  double top = surface.y + std::max((surface.height - height) / 2, 16.0);
+  // Taller than the surface (a short window, a long error): the card scrolls.
+  app.page_scroll_max = std::max(0.0, height + 32 - surface.height);
+  app.page_scroll = std::clamp(app.page_scroll, 0.0, app.page_scroll_max);
+  double top = surface.y + std::max((surface.height - height) / 2, 16.0) - app.page_scroll;
   Rect card{cx - width / 2, top, width, height};
+  ui.push_clip(surface);
   surface::card(s, card, 16, Colors::lift);
   surface::edge_outline(s, card, 16);
-  Point badge{cx, top + 34 + 24};
-  s.fill_circle(badge, 34, t.tone.with_alpha(0.14f));
-  s.stroke_circle(badge, 34, t.tone.with_alpha(0.9f), 1.5);
-  auto token = profiles::kind_token(p->kind);
-  auto tm = ctx.text.layout_metrics(token, 15, FontWeight::Semibold, 0);
-  ctx.text.draw_text_weighted(s, token, Colors::text, Transform::translate(cx - tm.width / 2, badge.y - tm.height / 2), 0, 15, FontWeight::Semibold);
-  double y = badge.y + 90 - 24;
-  centered(ctx, p->name, cx, y, 20, FontWeight::Bold, Colors::text, width - 32);
-  y += 30;
-  centered(ctx, fmt::format("{} \u00b7 {}", profiles::kind_label(p->kind), profiles::target_label(*p)), cx, y, 13,
-           FontWeight::Regular, Colors::text_muted, width - 32);
-  y += 30;
-  double pill_w = ctx.text.measure_weighted(t.title, 13, FontWeight::Semibold) + 44;
+  ui.block(card);
+  double y = top + 24;
+  if (badge_shown) {
+    Point badge{cx, y + 34};
+    s.fill_circle(badge, 34, t.tone.with_alpha(0.14f));
+    s.stroke_circle(badge, 34, t.tone.with_alpha(0.9f), 1.5);
+    auto token = profiles::kind_token(p->kind);
+    auto tm = ui.text.layout_metrics(token, 15, FontWeight::Semibold, 0);
+    ui.text.draw_text_weighted(s, token, Colors::text, Transform::translate(cx - tm.width / 2, badge.y - tm.height / 2), 0, 15,
+                               FontWeight::Semibold);
+    y += 68 + 28;
+  }
+  y += centered(ui, p->name, cx, y, 20, FontWeight::Bold, Colors::text, text_w) + 10;
+  y += centered(ui, target, cx, y, 13, FontWeight::Regular, Colors::text_muted, text_w) + 14;
+  std::string pill_text = elide(ui.text, t.title, text_w - 44, 13, FontWeight::Semibold);
+  double pill_w = ui.text.measure_weighted(pill_text, 13, FontWeight::Semibold) + 44;
   Rect pill{cx - pill_w / 2, y, pill_w, 30};
   surface::pill(s, pill, t.tone.with_alpha(0.16f));
   s.fill_circle({pill.x + 16, pill.center().y}, 4, t.tone.with_alpha(0.55f));
-  auto pm = ctx.text.layout_metrics(t.title, 13, FontWeight::Semibold, 0);
-  ctx.text.draw_text_weighted(s, t.title, Colors::text, Transform::translate(pill.x + 28, pill.center().y - pm.height / 2), 0, 13,
-                              FontWeight::Semibold);
-  double line_y = pill.y + 46;
-  for (std::size_t i = 0; i < t.body.size(); ++i) {
-    centered(ctx, t.body[i], cx, line_y, 13, FontWeight::Regular, Colors::text_muted, width - 32);
-    line_y += advances[i];
+  auto pm = ui.text.layout_metrics(pill_text, 13, FontWeight::Semibold, 0);
+  ui.text.draw_text_weighted(s, pill_text, Colors::text, Transform::translate(pill.x + 28, pill.center().y - pm.height / 2), 0, 13,
+                             FontWeight::Semibold);
+  y = pill.bottom() + 16;
+  for (const auto& line : t.body) {
+    double h = centered(ui, line, cx, y, 13, FontWeight::Regular, Colors::text_muted, text_w);
+    y += std::max(22.0, h + 6);
   }
-  auto leading = leading_buttons(app, *p, status);
-  double bx = leading.empty() ? cx - 66 : cx - 124;
-  double by = line_y + 14;
-  for (auto& b : leading) {
-    button(app, ctx, {bx, by, 104, 38}, b.label, ButtonStyle::Primary, b.command);
-    bx += 104 + 12;
-  }
-  button(app, ctx, {bx, by, 132, 38}, "Back to list", ButtonStyle::Secondary, cmd::CloseSession{});
-}
-
-void draw_session_header(RemoteApp& app, DrawContext& ctx, const profiles::ConnectionProfile& p) {
-  Scene& s = ctx.scene;
-  Rect c = app.content_rect();
-  double x = content_left(app);
-  Rect bar{x, c.y, c.right() - x, 48};
-  chrome::shell::panel_ground(s, bar);
-  chrome::shell::chrome_hairline(s, {bar.x, bar.bottom() - 1, bar.width, 1});
-  auto status = app.sessions.status();
-  s.fill_circle({x + 18, bar.center().y}, 5, status_dot(status));
-  auto nm = ctx.text.layout_metrics(p.name, 14, FontWeight::Semibold, 0);
-  ctx.text.draw_text_weighted(s, p.name, Colors::text, Transform::translate(x + 32, bar.center().y - nm.height / 2), 0, 14,
-                              FontWeight::Semibold);
-  std::string_view what = p.kind == ConnectionKind::Ssh ? "shell" : p.kind == ConnectionKind::Vexa ? "workspace stream" : "framebuffer";
-  std::string line = fmt::format("\u00b7 {} \u00b7 {}", profiles::target_label(p), what);
-  auto lm = ctx.text.layout_metrics(line, 12, FontWeight::Regular, 0);
-  ctx.text.draw_text(s, line, Colors::text_muted, Transform::translate(x + 40 + nm.width, bar.center().y - lm.height / 2), 0, 12);
-  double right = bar.right() - 12;
-  double by = bar.center().y - 16;
-  Rect disconnect{right - 110, by, 110, 32};
-  button(app, ctx, disconnect, connected(app) ? "Disconnect" : "Back to list", ButtonStyle::Secondary, cmd::CloseSession{});
-  if (image_kind(p.kind)) {
-    double fw = ctx.text.measure_weighted("Fullscreen", 13, FontWeight::Semibold) + 24;
-    Rect full{disconnect.x - 12 - fw, by, fw, 32};
-    button(app, ctx, full, "Fullscreen", ButtonStyle::Secondary, cmd::ToggleFullscreen{});
-    std::string scale_label = app.scale_fit ? "Scale: Fit" : "Scale: 1:1";
-    double sw = ctx.text.measure_weighted(scale_label, 13, FontWeight::Semibold) + 24;
-    button(app, ctx, {full.x - 8 - sw, by, sw, 32}, scale_label, ButtonStyle::Secondary, cmd::ToggleScale{});
-  }
-}
-
-void draw_session_screen(RemoteApp& app, DrawContext& ctx) {
-  const auto* p = app.find_profile(app.session_target.id);
-  Rect surface = session_surface(app);
-  if (!p) {
-    ctx.scene.fill_rect(surface, Colors::backdrop);
-    ctx.text.draw_text(ctx.scene, "Connection no longer exists.", Colors::text, Transform::translate(surface.x + 24, surface.y + 24), 0, 14);
+  double by = y + 14;
+  if (stack_buttons) {
+    double bw = std::min(text_w, 200.0);
+    for (auto& b : leading) {
+      ui.button({cx - bw / 2, by, bw, 38}, b.label, ButtonStyle::Primary, b.command, b.id, b.access_label);
+      by += 38 + 12;
+    }
+    ui.button({cx - bw / 2, by, bw, 38}, "Back to list", ButtonStyle::Secondary, cmd::CloseSession{}, "remote.session.back");
+    ui.pop_clip();
     return;
   }
-  if (!app.fullscreen) draw_session_header(app, ctx, *p);
-  if (connected(app) && draw_live_surface(app, ctx, *p, surface)) return;
-  draw_status_card(app, ctx, surface);
-}
-
-AccessNode session_nodes(const RemoteApp& app) {
-  const auto* p = app.find_profile(app.session_target.id);
-  auto status = app.sessions.status();
-  std::vector<AccessNode> nodes;
-  nodes.push_back(AccessNode::with_children(Role::Text, "remote.session.status", status_label(status)));
-  if (p) {
-    bool image = image_kind(p->kind);
-    auto surface = AccessNode::with_children(image ? Role::Image : Role::Terminal, "remote.session.surface",
-                                             image ? "Interactive remote desktop" : "Interactive SSH terminal");
-    surface.describe("Keyboard and pointer input are sent to the remote machine");
-    surface.with_value(live_surface_text(app));
-    nodes.push_back(std::move(surface));
-    if (image) {
-      nodes.push_back(AccessNode::with_children(Role::Toggle, "remote.session.scale", "Scale remote desktop to fit"));
-      nodes.back().selected = app.scale_fit;
-      nodes.push_back(AccessNode::with_children(Role::Button, "remote.session.fullscreen", app.fullscreen ? "Exit fullscreen" : "Enter fullscreen"));
-    }
-    if (auto waiting = app.waiting_host_key(p->id)) {
-      if (waiting->kind == WaitingHostKey::Kind::NeedsTrust) {
-        nodes.push_back(AccessNode::with_children(Role::Button, connection_id(p->id, "trust-key"), "Trust SSH host key"));
-      } else {
-        nodes.push_back(AccessNode::with_children(Role::Button, connection_id(p->id, "forget-key"), "Forget SSH host key"));
-      }
-    }
-    nodes.push_back(AccessNode::with_children(Role::Button, connection_id(p->id, "connect"), "Retry connection"));
-    nodes.push_back(AccessNode::with_children(Role::Button, connection_id(p->id, "edit"), "Edit connection"));
+  double bx = leading.empty() ? cx - 66 : cx - 124;
+  for (auto& b : leading) {
+    ui.button({bx, by, 104, 38}, b.label, ButtonStyle::Primary, b.command, b.id, b.access_label);
+    bx += 104 + 12;
   }
-  nodes.push_back(AccessNode::with_children(Role::Button, "remote.session.disconnect", connected(app) ? "Disconnect" : "Back to list"));
-  return AccessNode::with_children(Role::Group, "remote.session.heading", "Remote session", std::move(nodes));
+  ui.button({bx, by, 132, 38}, "Back to list", ButtonStyle::Secondary, cmd::CloseSession{}, "remote.session.back");
+  ui.pop_clip();
 }
 
+namespace {
+
+void session_header(RemoteApp& app, Ui& ui, const profiles::ConnectionProfile& p) {
+  Scene& s = ui.scene;
+  Rect c = app.content_rect();
+  double x = content_left(app);
+  double height = header_height(app);
+  bool two_rows = height > 48;
+  Rect bar{x, c.y, c.right() - x, height};
+  chrome::shell::panel_ground(s, bar);
+  chrome::shell::chrome_hairline(s, {bar.x, bar.bottom() - 1, bar.width, 1});
+  ui.block(bar);
+  auto status = app.sessions.status();
+  // Buttons from the right (on their own row when narrow); the name and target take what is
+  // left of theirs and are cut to it.
+  double right = bar.right() - 12;
+  double by = two_rows ? bar.y + 48 : bar.y + 8;
+  bool live = connected(app);
+  Rect disconnect{right - 110, by, 110, 32};
+  double text_right = two_rows ? right : disconnect.x - 12;
+  std::optional<Rect> full, scale;
+  std::string scale_label = app.scale_fit ? "Scale: Fit" : "Scale: 1:1";
+  std::string full_label = "Fullscreen";
+  if (image_kind(p.kind)) {
+    auto place = [&] {
+      double fw = ui.text.measure_weighted(full_label, 13, FontWeight::Semibold) + 24;
+      full = Rect{disconnect.x - 12 - fw, by, fw, 32};
+      double sw = ui.text.measure_weighted(scale_label, 13, FontWeight::Semibold) + 24;
+      scale = Rect{full->x - 8 - sw, by, sw, 32};
+    };
+    place();
+    if (scale->x < bar.x + 12) {
+      // Short labels on a narrow bar; the tree keeps the full names.
+      scale_label = app.scale_fit ? "Fit" : "1:1";
+      full_label = "Full";
+      place();
+    }
+    if (!two_rows) text_right = scale->x - 12;
+  }
+  double row_center = bar.y + 24;
+  double dot_x = std::max(x + 18, c.x + 64 + 6);
+  s.fill_circle({dot_x, row_center}, 5, status_dot(status));
+  double name_x = dot_x + 14;
+  double lh = ui.text.layout_metrics("Ag", 14, FontWeight::Semibold, 0).height;
+  double room = std::max(0.0, text_right - name_x);
+  double name_w = ui.label(p.name, {name_x, row_center - lh / 2}, room * 0.6, 14, FontWeight::Semibold, Colors::text);
+  std::string_view what = p.kind == ConnectionKind::Ssh ? "shell" : p.kind == ConnectionKind::Vexa ? "workspace stream" : "framebuffer";
+  std::string line = fmt::format("\u00b7 {} \u00b7 {}", profiles::target_label(p), what);
+  double line_x = name_x + name_w + 8;
+  double sh = ui.text.layout_metrics("Ag", 12, FontWeight::Regular, 0).height;
+  if (text_right - line_x > 24) {
+    ui.label(line, {line_x, row_center - sh / 2}, text_right - line_x, 12, FontWeight::Regular, Colors::text_muted);
+  }
+  if (scale) {
+    auto& toggle = ui.button(*scale, scale_label, ButtonStyle::Secondary, cmd::ToggleScale{}, "remote.session.scale",
+                             "Scale remote desktop to fit");
+    toggle.role = Role::Toggle;
+    toggle.selected = app.scale_fit;
+    ui.button(*full, full_label, ButtonStyle::Secondary, cmd::ToggleFullscreen{}, "remote.session.fullscreen",
+              app.fullscreen ? "Exit fullscreen" : "Enter fullscreen");
+  }
+  ui.button(disconnect, live ? "Disconnect" : "Back to list", ButtonStyle::Secondary, cmd::CloseSession{}, "remote.session.disconnect");
+}
+
+std::string_view surface_label(ConnectionKind kind) {
+  switch (kind) {
+    case ConnectionKind::Ssh: return "Interactive SSH terminal";
+    case ConnectionKind::Vnc: return "Interactive remote desktop";
+    case ConnectionKind::Vexa: return "Interactive device stream";
+    case ConnectionKind::Rdp: return "RDP session (no client in this build)";
+  }
+  return "Remote session";
+}
+
+}  // namespace
+
+void session_screen(RemoteApp& app, Ui& ui) {
+  const auto* p = app.find_profile(app.session_target.id);
+  Rect surface = session_surface(app);
+  auto status = app.sessions.status();
+  ui.open(Role::Group, "remote.session.heading", "Remote session");
+  ui.node(Role::Text, "remote.session.status", status_label(status));
+  if (!p) {
+    ui.scene.fill_rect(surface, Colors::backdrop);
+    ui.label("Connection no longer exists.", {surface.x + 24, surface.y + 24}, std::max(0.0, surface.width - 48), 14,
+             FontWeight::Regular, Colors::text);
+    ui.button({surface.x + 24, surface.y + 56, 132, 38}, "Back to list", ButtonStyle::Secondary, cmd::CloseSession{},
+              "remote.session.disconnect");
+    ui.close();
+    return;
+  }
+  if (!app.fullscreen) session_header(app, ui, *p);
+  bool live = connected(app) && draw_live_surface(app, ui, *p, surface);
+  auto& node = ui.node(p->kind == ConnectionKind::Ssh ? Role::Terminal : Role::Image, "remote.session.surface",
+                       std::string(surface_label(p->kind)));
+  if (live) {
+    node.describe("Keyboard and pointer input are sent to the remote machine");
+    node.with_value(live_surface_text(app));
+  } else {
+    node.describe("Not connected: no input is sent");
+  }
+  if (app.fullscreen && image_kind(p->kind)) {
+    ui.node(Role::Button, "remote.session.fullscreen", "Exit fullscreen").describe("Escape");
+  }
+  if (!live) status_card(app, ui, surface);
+  ui.close();
+}
 }  // namespace app::views

@@ -1,7 +1,8 @@
 #pragma once
-// The views: they keep no state of their own. Every frame they draw from the application
-// object, append clickable regions, and build the accessibility nodes.
+// The views: they keep no state of their own. Every frame one pass over the application state
+// draws each widget, records its clickable region and emits its accessibility node (see ui.hpp).
 #include "app/remote_app.hpp"
+#include "app/views/ui.hpp"
 #include "platform/ui/access.hpp"
 #include "platform/ui/app.hpp"
 #include "platform/ui/widgets/button.hpp"
@@ -28,30 +29,23 @@ vexa_ui::Rect session_surface(const RemoteApp& app);
 // The image rectangle: fitted (aspect kept) or 1:1 (each axis capped at the surface), centred.
 vexa_ui::Rect fitted_image_rect(vexa_ui::Rect surface, double w, double h, bool fit);
 // Draws the connected session's terminal or image; false when there is nothing live to draw.
-bool draw_live_surface(RemoteApp& app, vexa_ui::DrawContext& ctx, const profiles::ConnectionProfile& p, vexa_ui::Rect surface);
+bool draw_live_surface(RemoteApp& app, Ui& ui, const profiles::ConnectionProfile& p, vexa_ui::Rect surface);
 // The terminal's text row by row, for screen readers; empty for other sessions.
 std::string live_surface_text(const RemoteApp& app);
 ListGeometry list_geometry(const RemoteApp& app, const vexa_ui::TextRenderer& text);
 
-void draw_navigation(RemoteApp& app, vexa_ui::DrawContext& ctx);
-void draw_list_screen(RemoteApp& app, vexa_ui::DrawContext& ctx);
-void draw_form_screen(RemoteApp& app, vexa_ui::DrawContext& ctx);
-void draw_session_screen(RemoteApp& app, vexa_ui::DrawContext& ctx);
-void draw_confirmation(RemoteApp& app, vexa_ui::DrawContext& ctx);
-void draw_notice(RemoteApp& app, vexa_ui::DrawContext& ctx);
+// Each screen in one pass: drawing, clickable regions and accessibility nodes together.
+void navigation(RemoteApp& app, Ui& ui);
+void list_screen(RemoteApp& app, Ui& ui);
+void form_screen(RemoteApp& app, Ui& ui);
+void session_screen(RemoteApp& app, Ui& ui);
+void confirmation(RemoteApp& app, Ui& ui);
+void notice_card(RemoteApp& app, Ui& ui);
 // The card shown in place of a session surface that is not live.
-void draw_status_card(RemoteApp& app, vexa_ui::DrawContext& ctx, vexa_ui::Rect surface);
+void status_card(RemoteApp& app, Ui& ui, vexa_ui::Rect surface);
 
-vexa_ui::AccessNode navigation_nodes(const RemoteApp& app);
-vexa_ui::AccessNode list_nodes(const RemoteApp& app);
-vexa_ui::AccessNode form_nodes(const RemoteApp& app);
-vexa_ui::AccessNode session_nodes(const RemoteApp& app);
-vexa_ui::AccessNode confirmation_nodes(const RemoteApp& app);
-
-// Shared drawing helpers.
-void field_card(RemoteApp& app, vexa_ui::DrawContext& ctx, std::size_t index, vexa_ui::Rect r);
-void button(RemoteApp& app, vexa_ui::DrawContext& ctx, vexa_ui::Rect r, std::string_view label,
-            vexa_ui::ButtonStyle style, ViewCommand command, std::optional<std::string> tooltip = std::nullopt);
+// Where a screen's title starts: right of the navigation toggle even when the panel is closed.
+double title_left(const RemoteApp& app);
 vexa_ui::Color kind_color(profiles::ConnectionKind kind);
 std::string counts_line(const RemoteApp& app);
 std::string connection_id(const Uuid& id, std::string_view verb = {});

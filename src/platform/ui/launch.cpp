@@ -96,7 +96,7 @@ std::string usage(const AppDescriptor& d) {
   return fmt::format(
       "Usage: vexa-remote [OPTION]...\n"
       "{} ({}) {}\n\n"
-      "  --scene NAME        open a review scene: {}\n"
+      "  --scene NAME        open a review scene: {} (NAME+long: with 80-character texts)\n"
       "  --size WxH          window size in logical pixels (default {}x{})\n"
       "  --scale F           pixels per logical pixel (default: the display's)\n"
       "  --help, --version   this text, the version\n\n"

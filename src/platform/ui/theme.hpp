@@ -24,18 +24,22 @@ struct Colors {
   static constexpr Color on_accent = Color::rgb(0xFFFFFF);
   static constexpr Color success = Color::rgb(0x4CC38A);
   static constexpr Color warning = Color::rgb(0xF2B84B);
-  static constexpr Color error = Color::rgb(0xF2727F);
+  static constexpr Color error = Color::rgb(0xF5838E);
   static constexpr Color destructive = Color::rgb(0xC93B4B);
-  static constexpr Color destructive_hover = Color::rgb(0xDB4A5B);
+  // Hover and press darken: white labels keep at least 4.5:1 in every state.
+  static constexpr Color accent_hover = Color::rgb(0x2563C9);
+  static constexpr Color accent_pressed = Color::rgb(0x1F56B0);
+  static constexpr Color destructive_hover = Color::rgb(0xB3313F);
+  static constexpr Color destructive_pressed = Color::rgb(0xA82D3A);
   static constexpr Color muted = Color::rgb(0x6B7482);
   static constexpr Color scrim = Color::rgb(0x05070A);
   static constexpr Color tooltip = Color::rgb(0x2A303A);
   static constexpr Color progress = Color::rgb(0x6EA8FE);
   static constexpr Color neutral = Color::rgb(0x9AA4B2);
   static constexpr Color kind_ssh = Color::rgb(0x4CC38A);
-  static constexpr Color kind_vnc = Color::rgb(0x6EA8FE);
+  static constexpr Color kind_vnc = Color::rgb(0x80B4FF);
   static constexpr Color kind_rdp = Color::rgb(0xF2B84B);
-  static constexpr Color kind_vexa = Color::rgb(0xB48CFF);
+  static constexpr Color kind_vexa = Color::rgb(0xC3A3FF);
 };
 
 struct TerminalPalette {

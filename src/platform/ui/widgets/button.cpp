@@ -14,28 +14,30 @@ void centered_label(Scene& scene, const TextRenderer& tr, Rect r, std::string_vi
 }
 }  // namespace
 
-void Button::paint(Scene& scene, const TextRenderer& tr, Rect r, std::string_view label,
-                   ButtonStyle style, bool hovered, double size, FontWeight weight) {
-  const double radius = 8;
-  Color text = Colors::text;
+ButtonColors button_colors(ButtonStyle style, ButtonState state) {
+  bool hot = state != ButtonState::Rest;
+  bool down = state == ButtonState::Pressed;
   switch (style) {
     case ButtonStyle::Primary:
-      scene.fill_rect(r, hovered ? Colors::accent : Colors::accent_strong, radius);
-      text = Colors::on_accent;
-      break;
+      return {down ? Colors::accent_pressed : hot ? Colors::accent_hover : Colors::accent_strong, Colors::on_accent, std::nullopt};
     case ButtonStyle::Destructive:
-      scene.fill_rect(r, hovered ? Colors::destructive_hover : Colors::destructive, radius);
-      text = Colors::on_accent;
-      break;
+      return {down ? Colors::destructive_pressed : hot ? Colors::destructive_hover : Colors::destructive, Colors::on_accent,
+              std::nullopt};
     case ButtonStyle::Secondary:
-      scene.fill_rect(r, hovered ? Colors::lift_hover : Colors::lift, radius);
-      scene.stroke_rect(r, Colors::border, 1, radius);
-      break;
+      return {down ? Colors::field : hot ? Colors::lift_hover : Colors::lift, Colors::text, Colors::border};
     case ButtonStyle::Ghost:
-      if (hovered) scene.fill_rect(r, Colors::lift_hover, radius);
-      break;
+      return {hot ? std::optional(down ? Colors::field : Colors::lift_hover) : std::nullopt, Colors::text, std::nullopt};
   }
-  centered_label(scene, tr, r, label, text, size, weight);
+  return {Colors::lift, Colors::text, std::nullopt};
+}
+
+void Button::paint(Scene& scene, const TextRenderer& tr, Rect r, std::string_view label,
+                   ButtonStyle style, ButtonState state, double size, FontWeight weight) {
+  const double radius = 8;
+  auto colors = button_colors(style, state);
+  if (colors.fill) scene.fill_rect(r, *colors.fill, radius);
+  if (colors.border) scene.stroke_rect(r, *colors.border, 1, radius);
+  centered_label(scene, tr, r, label, colors.label, size, weight);
 }
 
 std::vector<Rect> ToggleGroup::paint(Scene& scene, const TextRenderer& tr, Rect r,

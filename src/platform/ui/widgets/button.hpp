@@ -12,10 +12,20 @@
 namespace vexa_ui {
 
 enum class ButtonStyle { Primary, Secondary, Destructive, Ghost };
+enum class ButtonState { Rest, Hovered, Pressed };
+
+// What a button of a style looks like in a state; the label keeps 4.5:1 on the fill in every
+// state (a Ghost button at rest has no fill: its label sits on the surface below).
+struct ButtonColors {
+  std::optional<Color> fill;
+  Color label;
+  std::optional<Color> border;
+};
+ButtonColors button_colors(ButtonStyle style, ButtonState state);
 
 struct Button {
   static void paint(Scene& scene, const TextRenderer& text, Rect r, std::string_view label,
-                    ButtonStyle style, bool hovered = false, double size = 13,
+                    ButtonStyle style, ButtonState state = ButtonState::Rest, double size = 13,
                     FontWeight weight = FontWeight::Semibold);
 };
 

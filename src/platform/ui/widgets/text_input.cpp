@@ -135,11 +135,23 @@ bool TextInput::handle_event(const Event& event) {
   return false;
 }
 
-void TextInput::draw(Scene& scene, const TextRenderer& tr, bool focused, double size) const {
+void TextInput::draw(Scene& scene, const TextRenderer& tr, bool focused, double size) {
   const double pad = 12;
   auto metrics = tr.layout_metrics("Ag", size, FontWeight::Regular, 0);
   double text_y = rect_.y + (rect_.height - metrics.height) / 2;
-  double left = rect_.x + pad;
+  // Text longer than the field scrolls so the caret stays in view; an unfocused field shows
+  // its start.
+  double inner = std::max(0.0, rect_.width - 2 * pad);
+  double caret = focused ? tr.measure(std::string_view(text_).substr(0, cursor_), size) : 0;
+  if (!focused) {
+    scroll_ = 0;
+  } else {
+    if (caret - scroll_ > inner - 2) scroll_ = caret - inner + 2;
+    if (caret < scroll_) scroll_ = caret;
+    double full = tr.measure(text_, size);
+    scroll_ = std::clamp(scroll_, 0.0, std::max(0.0, full + 2 - inner));
+  }
+  double left = rect_.x + pad - scroll_;
   scene.push_clip(rect_.inset(4, 2));
   if (text_.empty()) {
     tr.draw_text(scene, placeholder_, Colors::placeholder, Transform::translate(left, text_y), 0, size);
@@ -152,10 +164,7 @@ void TextInput::draw(Scene& scene, const TextRenderer& tr, bool focused, double 
     }
     tr.draw_text(scene, text_, Colors::text, Transform::translate(left, text_y), 0, size);
   }
-  if (focused) {
-    double caret = tr.measure(std::string_view(text_).substr(0, cursor_), size);
-    scene.fill_rect({left + caret, text_y, 1.5, metrics.height}, Colors::accent);
-  }
+  if (focused) scene.fill_rect({left + caret, text_y, 1.5, metrics.height}, Colors::accent);
   scene.pop_clip();
 }
 

@@ -30,7 +30,9 @@ class TextInput {
   void apply_layout_external(Rect r) { rect_ = r; }
   Rect local() const { return rect_; }
 
-  void draw(Scene& scene, const TextRenderer& text, bool focused, double size = 14) const;
+  // Draws the field; it keeps the horizontal scroll that holds the caret in view.
+  void draw(Scene& scene, const TextRenderer& text, bool focused, double size = 14);
+  double scroll() const { return scroll_; }
   // Returns true when the text changed.
   bool handle_event(const Event& event);
 
@@ -46,6 +48,7 @@ class TextInput {
   std::size_t cursor_ = 0;
   std::size_t anchor_ = 0;
   Rect rect_;
+  double scroll_ = 0;
 };
 
 }  // namespace vexa_ui

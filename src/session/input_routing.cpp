@@ -1,0 +1,73 @@
+#include "session/input_routing.hpp"
+
+#include <span>
+
+#include "device/input.hpp"
+#include "ssh/input.hpp"
+#include "vt/keys.hpp"
+
+namespace session {
+
+using SK = vexa::sys::SessionStatus::Kind;
+
+bool route_session_key(SessionManager& sessions, const vexa_ui::Key& key) {
+  auto status = sessions.status();
+  if (!status || status->kind != SK::Connected) return false;
+  if (!key.pressed) return true;
+  if (auto* s = sessions.ssh_session()) {
+    std::string bytes = vt::key_bytes(key.key, key.text, {key.modifiers.ctrl, key.modifiers.shift, key.modifiers.alt});
+    if (!bytes.empty()) {
+      // A full or closed queue drops the key; the delivery path reports why.
+      (void)ssh::send_ssh_input(*s, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    }
+    return true;
+  }
+  if (auto* v = sessions.vnc_session()) {
+    rfb::send_vnc_key(*v, key.key, key.text);
+    return true;
+  }
+  return false;
+}
+
+bool route_device_key(SessionManager& sessions, const vexa_ui::Key& key) {
+  auto* d = sessions.device_session();
+  if (!d || d->status.kind != SK::Connected) return false;
+  if (!key.code.empty()) device::send_key(sessions.streams, *d, key.code, key.pressed);
+  return true;
+}
+
+PointerOutcome route_pointer(SessionManager& sessions, const vexa_ui::Event& event, double scale, bool dialog_open) {
+  if (auto* d = sessions.device_session()) {
+    if (dialog_open) return {};
+    std::optional<vexa_ui::Rect> drawn;
+    if (auto& r = sessions.surface.drawn) drawn = vexa_ui::Rect{r->x0, r->y0, r->x1 - r->x0, r->y1 - r->y0};
+    if (auto* move = std::get_if<vexa_ui::PointerMove>(&event)) {
+      device::send_pointer_move(sessions.streams, *d, drawn, move->position.x / scale, move->position.y / scale);
+      return {};
+    }
+    if (auto* button = std::get_if<vexa_ui::PointerButton>(&event)) {
+      return {device::send_pointer_button(sessions.streams, *d, drawn, button->button, button->pressed,
+                                          button->position.x / scale, button->position.y / scale),
+              false};
+    }
+    return {};
+  }
+  auto* v = sessions.vnc_session();
+  if (!v) return {};
+  auto& surface = sessions.surface;
+  if (auto* move = std::get_if<vexa_ui::PointerMove>(&event)) {
+    // Hover and tooltips still follow the pointer: motion is never taken.
+    return {false, surface.pointer.move(*v, surface.drawn, move->position.x / scale, move->position.y / scale, dialog_open)};
+  }
+  if (auto* button = std::get_if<vexa_ui::PointerButton>(&event)) {
+    auto& drawn = surface.drawn;
+    vexa_ui::Point p{button->position.x / scale, button->position.y / scale};
+    if (!drawn || p.x < drawn->x0 || p.x >= drawn->x1 || p.y < drawn->y0 || p.y >= drawn->y1) return {};
+    surface.pointer.move(*v, drawn, p.x, p.y, dialog_open);
+    surface.pointer.button(*v, drawn, button->button, button->pressed, dialog_open);
+    return {true, false};
+  }
+  return {};
+}
+
+}  // namespace session
