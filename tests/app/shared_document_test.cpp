@@ -8,6 +8,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <thread>
@@ -23,29 +26,37 @@ std::string app_binary() { return binary_dir() + "/src/app/vexa-remote"; }
 
 std::string profile_name(int instance, int n) { return "Inst-" + std::to_string(instance) + "-" + std::to_string(n); }
 
+// Script steps that add a profile through the form.
+std::vector<std::string> add_steps(const std::string& name) {
+  return {"--perform", "remote.connection.new", "--perform", "remote.field:name=" + name,
+          "--perform", "remote.field:host=" + name + ".example", "--perform", "remote.form.save"};
+}
+
 // One instance adding `count` profiles; the accessibility dump after each save is its
 // acknowledgement that the save went through. It then stays a while, noticing the others' saves.
+std::vector<std::string> adding_script(int id, int count, int linger_ms) {
+  std::vector<std::string> args;
+  for (int n = 0; n < count; ++n) {
+    auto add = add_steps(profile_name(id, n));
+    args.insert(args.end(), add.begin(), add.end());
+    args.push_back("--a11y-dump");
+  }
+  args.insert(args.end(), {"--run-ms", std::to_string(linger_ms), "--a11y-dump"});
+  return args;
+}
+
+// The app running a headless script on `file`.
 struct Instance {
   pid_t pid = -1;
   int out = -1;
   std::string output;
   bool killed = false;
 
-  Instance(const fs::path& file, int id, int count, int linger_ms) {
+  Instance(const fs::path& file, int id, int count, int linger_ms) : Instance(file, adding_script(id, count, linger_ms)) {}
+
+  Instance(const fs::path& file, const std::vector<std::string>& script) {
     std::vector<std::string> args{app_binary()};
-    for (int n = 0; n < count; ++n) {
-      const std::string steps[] = {"remote.connection.new", "remote.field:name=" + profile_name(id, n),
-                                   "remote.field:host=h" + std::to_string(id) + "-" + std::to_string(n) + ".example",
-                                   "remote.form.save"};
-      for (const auto& step : steps) {
-        args.push_back("--perform");
-        args.push_back(step);
-      }
-      args.push_back("--a11y-dump");
-    }
-    args.push_back("--run-ms");
-    args.push_back(std::to_string(linger_ms));
-    args.push_back("--a11y-dump");
+    args.insert(args.end(), script.begin(), script.end());
     int fds[2];
     if (::pipe(fds) != 0) return;
     pid = ::fork();
@@ -87,6 +98,22 @@ struct Instance {
     return found;
   }
 
+  // Reads output until `count` dumps are complete; false at the end of the output or after 30 s.
+  bool wait_for_dumps(std::size_t count) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    ::fcntl(out, F_SETFL, O_NONBLOCK);
+    bool open = true;
+    while (open && dumps().size() < count && std::chrono::steady_clock::now() < deadline) {
+      char buffer[65536];
+      ssize_t n = ::read(out, buffer, sizeof buffer);
+      if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
+      if (n == 0) open = false;
+      if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::fcntl(out, F_SETFL, 0);
+    return dumps().size() >= count;
+  }
+
   int finish() {
     while (pump()) {
     }
@@ -102,6 +129,65 @@ std::set<std::string> listed(const std::string& dump) {
   std::set<std::string> names;
   for (std::sregex_iterator it(dump.begin(), dump.end(), row), end; it != end; ++it) names.insert((*it)[1]);
   return names;
+}
+
+// The list of a dump, by profile id: each row's name (its label up to the first comma), with a
+// star for a favourite.
+std::map<std::string, std::string> rows(const std::string& dump) {
+  std::map<std::string, std::string> out;
+  std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& node) {
+    std::string id = node.value("id", "");
+    auto children = node.value("children", nlohmann::json::array());
+    constexpr std::string_view prefix = "remote.connection:", suffix = ":select";
+    if (id.starts_with(prefix) && id.ends_with(suffix)) {
+      std::string label = node.value("label", "");
+      std::string name = label.substr(0, label.find(", "));
+      for (const auto& child : children) {
+        if (child.value("label", "") == "Remove from favourites") name += "*";
+      }
+      out[id.substr(prefix.size(), id.size() - prefix.size() - suffix.size())] = name;
+    }
+    for (const auto& child : children) walk(child);
+  };
+  walk(nlohmann::json::parse(dump));
+  return out;
+}
+
+std::set<std::string> row_names(const std::string& dump) {
+  std::set<std::string> out;
+  for (const auto& [id, name] : rows(dump)) out.insert(name);
+  return out;
+}
+
+std::string id_named(const std::string& dump, const std::string& name) {
+  for (const auto& [id, row] : rows(dump)) {
+    if (row == name) return id;
+  }
+  return "<no row " + name + ">";
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<std::string> rename_steps(const std::string& id, const std::string& name) {
+  return {"--perform", "remote.connection:" + id + ":edit", "--perform", "remote.field:name=" + name,
+          "--perform", "remote.form.save"};
+}
+
+std::vector<std::string> delete_steps(const std::string& id) {
+  return {"--perform", "remote.connection:" + id + ":delete", "--perform", "remote.confirmation.confirm"};
+}
+
+std::vector<std::string> favourite_steps(const std::string& id) {
+  return {"--perform", "remote.connection:" + id + ":favorite"};
+}
+
+std::string notice_in(const std::string& dump) {
+  static const std::regex alert(R"re("id": ?"remote.action.notice",\s*"label": ?"([^"]*)")re");
+  std::smatch found;
+  return std::regex_search(dump, found, alert) ? std::string(found[1]) : std::string("<no notice>");
 }
 
 }  // namespace
@@ -181,10 +267,7 @@ TEST(SharedDocument, AnUnreadableDocumentIsExplainedInTheWindow) {
     ASSERT_EQ(app.finish(), 0);
     auto dumps = app.dumps();
     ASSERT_FALSE(dumps.empty());
-    static const std::regex alert(R"re("id": ?"remote.action.notice",\s*"label": ?"([^"]*)")re");
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(dumps.back(), found, alert)) << dumps.back();
-    std::string notice = found[1];
+    std::string notice = notice_in(dumps.back());
     EXPECT_NE(notice.find(c.says), std::string::npos) << notice;
     bool aside = false;
     for (const auto& entry : fs::directory_iterator(dir)) {
@@ -199,4 +282,71 @@ TEST(SharedDocument, AnUnreadableDocumentIsExplainedInTheWindow) {
     }
     fs::remove_all(dir);
   }
+}
+
+// Two machines edited the shared document apart; the sync tool kept one version and wrote the
+// other beside it under its conflict-copy name. The instance running on the document takes the
+// copy in, shows both machines' edits, and removes the copy.
+TEST(SharedDocument, AConflictCopyIsMergedIntoTheRunningInstanceAndRemoved) {
+  auto dir = temp_dir("vexa-conflict-copy");
+  fs::path base = dir / "base.vexadoc";
+  Instance seeding(base, std::vector<std::string>{"--document", base.string()} + add_steps("Base-0") +
+                             add_steps("Base-1") + add_steps("Base-2") + std::vector<std::string>{"--a11y-dump"});
+  ASSERT_EQ(seeding.finish(), 0);
+  ASSERT_EQ(seeding.dumps().size(), 1u);
+  const std::string seeded = seeding.dumps()[0];
+  const std::set<std::string> both{"Here-New", "Renamed-Here*", "Renamed-There", "There-New"};
+  const char* const copy_names[] = {
+      "profiles.sync-conflict-20240131-235959-ABCD3F7.vexadoc",
+      "profiles (conflicted copy 2024-01-31 235959).vexadoc",
+      "profiles (Ann's conflicted copy 2024-01-31).vexadoc",
+  };
+  for (const char* copy_name : copy_names) {
+    SCOPED_TRACE(copy_name);
+    fs::path folder = dir / copy_name;
+    fs::create_directories(folder / "away");
+    fs::path here = folder / "profiles.vexadoc", there = folder / "away" / "profiles.vexadoc";
+    fs::copy_file(base, here);
+    fs::copy_file(base, there);
+    Instance away(there, std::vector<std::string>{"--document", there.string()} +
+                             rename_steps(id_named(seeded, "Base-0"), "Renamed-There") +
+                             favourite_steps(id_named(seeded, "Base-1")) + add_steps("There-New"));
+    ASSERT_EQ(away.finish(), 0);
+
+    Instance running(here, std::vector<std::string>{"--document", here.string()} +
+                               rename_steps(id_named(seeded, "Base-1"), "Renamed-Here") +
+                               delete_steps(id_named(seeded, "Base-2")) + add_steps("Here-New") +
+                               std::vector<std::string>{"--a11y-dump", "--run-ms", "2500", "--a11y-dump"});
+    ASSERT_TRUE(running.wait_for_dumps(1));
+    EXPECT_EQ(row_names(running.dumps()[0]), (std::set<std::string>{"Base-0", "Here-New", "Renamed-Here"}));
+    fs::rename(there, folder / copy_name);
+    ASSERT_EQ(running.finish(), 0);
+    ASSERT_EQ(running.dumps().size(), 2u);
+    EXPECT_EQ(row_names(running.dumps()[1]), both);
+    EXPECT_FALSE(fs::exists(folder / copy_name));
+
+    Instance reader(here, {"--document", here.string(), "--a11y-dump"});
+    ASSERT_EQ(reader.finish(), 0);
+    ASSERT_EQ(reader.dumps().size(), 1u);
+    EXPECT_EQ(row_names(reader.dumps()[0]), both);
+  }
+  fs::remove_all(dir);
+}
+
+// A conflict copy that does not load stays where it is, and the window says where.
+TEST(SharedDocument, AConflictCopyThatDoesNotLoadIsKeptAndNamedInTheWindow) {
+  auto dir = temp_dir("vexa-bad-copy");
+  fs::path file = dir / "profiles.vexadoc";
+  fs::path copy = dir / "profiles (conflicted copy 2024-01-31 235959).vexadoc";
+  Instance seeding(file, std::vector<std::string>{"--document", file.string()} + add_steps("Base-0"));
+  ASSERT_EQ(seeding.finish(), 0);
+  std::ofstream(copy, std::ios::binary) << "not a document";
+  Instance app(file, {"--document", file.string(), "--run-ms", "1500", "--a11y-dump"});
+  ASSERT_EQ(app.finish(), 0);
+  ASSERT_EQ(app.dumps().size(), 1u);
+  EXPECT_EQ(notice_in(app.dumps()[0]), "A conflict copy of the saved document could not be read (the file is not a "
+                                       "saved document). It was left as " + copy.string() + " and not merged.");
+  EXPECT_EQ(row_names(app.dumps()[0]), std::set<std::string>{"Base-0"});
+  EXPECT_EQ(slurp(copy), "not a document");
+  fs::remove_all(dir);
 }
