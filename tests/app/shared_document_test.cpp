@@ -3,34 +3,22 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
-#include <functional>
-#include <map>
-#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <thread>
 
-#include "support/process.hpp"
+#include "support/headless_app.hpp"
 
 using namespace test_support;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string app_binary() { return binary_dir() + "/src/app/vexa-remote"; }
-
 std::string profile_name(int instance, int n) { return "Inst-" + std::to_string(instance) + "-" + std::to_string(n); }
-
-// Script steps that add a profile through the form.
-std::vector<std::string> add_steps(const std::string& name) {
-  return {"--perform", "remote.connection.new", "--perform", "remote.field:name=" + name,
-          "--perform", "remote.field:host=" + name + ".example", "--perform", "remote.form.save"};
-}
 
 // One instance adding `count` profiles; the accessibility dump after each save is its
 // acknowledgement that the save went through. It then stays a while, noticing the others' saves.
@@ -45,149 +33,11 @@ std::vector<std::string> adding_script(int id, int count, int linger_ms) {
   return args;
 }
 
-// The app running a headless script on `file`.
-struct Instance {
-  pid_t pid = -1;
-  int out = -1;
-  std::string output;
-  bool killed = false;
-
-  Instance(const fs::path& file, int id, int count, int linger_ms) : Instance(file, adding_script(id, count, linger_ms)) {}
-
-  Instance(const fs::path& file, const std::vector<std::string>& script) {
-    std::vector<std::string> args{app_binary()};
-    args.insert(args.end(), script.begin(), script.end());
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid = ::fork();
-    if (pid == 0) {
-      ::dup2(fds[1], 1);
-      ::close(fds[0]);
-      ::setenv("VEXA_REMOTE_DOCUMENT", file.c_str(), 1);
-      ::unsetenv("DISPLAY");
-      ::unsetenv("WAYLAND_DISPLAY");
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    out = fds[0];
-  }
-
-  // Reads what is there without waiting; false at end of output.
-  bool pump() {
-    char buffer[65536];
-    ssize_t n = ::read(out, buffer, sizeof buffer);
-    if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
-    return n > 0;
-  }
-
-  // Complete dumps printed so far: each is an object from a line "{" to a line "}".
-  std::vector<std::string> dumps() const {
-    std::vector<std::string> found;
-    std::size_t at = 0;
-    while (true) {
-      std::size_t start = output.find("{\n", at);
-      std::size_t end = output.find("\n}\n", at);
-      if (start == std::string::npos || end == std::string::npos) break;
-      found.push_back(output.substr(start, end + 3 - start));
-      at = end + 3;
-    }
-    return found;
-  }
-
-  // Reads output until `count` dumps are complete; false at the end of the output or after 30 s.
-  bool wait_for_dumps(std::size_t count) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    ::fcntl(out, F_SETFL, O_NONBLOCK);
-    bool open = true;
-    while (open && dumps().size() < count && std::chrono::steady_clock::now() < deadline) {
-      char buffer[65536];
-      ssize_t n = ::read(out, buffer, sizeof buffer);
-      if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
-      if (n == 0) open = false;
-      if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ::fcntl(out, F_SETFL, 0);
-    return dumps().size() >= count;
-  }
-
-  int finish() {
-    while (pump()) {
-    }
-    ::close(out);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  }
-};
-
 std::set<std::string> listed(const std::string& dump) {
   static const std::regex row(R"re("label": ?"(Inst-\d+-\d+), )re");
   std::set<std::string> names;
   for (std::sregex_iterator it(dump.begin(), dump.end(), row), end; it != end; ++it) names.insert((*it)[1]);
   return names;
-}
-
-// The list of a dump, by profile id: each row's name (its label up to the first comma), with a
-// star for a favourite.
-std::map<std::string, std::string> rows(const std::string& dump) {
-  std::map<std::string, std::string> out;
-  std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& node) {
-    std::string id = node.value("id", "");
-    auto children = node.value("children", nlohmann::json::array());
-    constexpr std::string_view prefix = "remote.connection:", suffix = ":select";
-    if (id.starts_with(prefix) && id.ends_with(suffix)) {
-      std::string label = node.value("label", "");
-      std::string name = label.substr(0, label.find(", "));
-      for (const auto& child : children) {
-        if (child.value("label", "") == "Remove from favourites") name += "*";
-      }
-      out[id.substr(prefix.size(), id.size() - prefix.size() - suffix.size())] = name;
-    }
-    for (const auto& child : children) walk(child);
-  };
-  walk(nlohmann::json::parse(dump));
-  return out;
-}
-
-std::set<std::string> row_names(const std::string& dump) {
-  std::set<std::string> out;
-  for (const auto& [id, name] : rows(dump)) out.insert(name);
-  return out;
-}
-
-std::string id_named(const std::string& dump, const std::string& name) {
-  for (const auto& [id, row] : rows(dump)) {
-    if (row == name) return id;
-  }
-  return "<no row " + name + ">";
-}
-
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-std::vector<std::string> rename_steps(const std::string& id, const std::string& name) {
-  return {"--perform", "remote.connection:" + id + ":edit", "--perform", "remote.field:name=" + name,
-          "--perform", "remote.form.save"};
-}
-
-std::vector<std::string> delete_steps(const std::string& id) {
-  return {"--perform", "remote.connection:" + id + ":delete", "--perform", "remote.confirmation.confirm"};
-}
-
-std::vector<std::string> favourite_steps(const std::string& id) {
-  return {"--perform", "remote.connection:" + id + ":favorite"};
-}
-
-std::string notice_in(const std::string& dump) {
-  static const std::regex alert(R"re("id": ?"remote.action.notice",\s*"label": ?"([^"]*)")re");
-  std::smatch found;
-  return std::regex_search(dump, found, alert) ? std::string(found[1]) : std::string("<no notice>");
 }
 
 }  // namespace
@@ -198,14 +48,14 @@ TEST(SharedDocument, InstancesStartedAtOnceOnNoFileLoseNoAcknowledgedProfile) {
     SCOPED_TRACE(round);
     auto dir = temp_dir("vexa-shared-doc");
     fs::path file = dir / "profiles.vexadoc";
-    std::vector<std::unique_ptr<Instance>> instances;
+    std::vector<std::unique_ptr<HeadlessApp>> instances;
     for (int i = 0; i < kInstances; ++i) {
-      instances.push_back(std::make_unique<Instance>(file, i, kProfiles, 4000));
+      instances.push_back(std::make_unique<HeadlessApp>(file, adding_script(i, kProfiles, 4000)));
       ASSERT_GT(instances.back()->pid, 0);
     }
     // The first instance is killed right after its first acknowledged save (or, in one round,
     // before it could acknowledge anything), the others run to the end.
-    Instance& victim = *instances[0];
+    HeadlessApp& victim = *instances[0];
     ::fcntl(victim.out, F_SETFL, O_NONBLOCK);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (round != 1 && victim.dumps().empty() && std::chrono::steady_clock::now() < deadline) {
@@ -217,7 +67,7 @@ TEST(SharedDocument, InstancesStartedAtOnceOnNoFileLoseNoAcknowledgedProfile) {
     std::set<std::string> acknowledged;
     std::vector<std::set<std::string>> final_lists;
     for (int i = 0; i < kInstances; ++i) {
-      Instance& inst = *instances[i];
+      HeadlessApp& inst = *instances[i];
       int code = inst.finish();
       auto dumps = inst.dumps();
       if (!inst.killed) {
@@ -234,7 +84,7 @@ TEST(SharedDocument, InstancesStartedAtOnceOnNoFileLoseNoAcknowledgedProfile) {
     EXPECT_GE(acknowledged.size(), static_cast<std::size_t>((kInstances - 1) * kProfiles));
 
     // A fresh instance reads every acknowledged profile from the file.
-    Instance reader(file, 99, 0, 0);
+    HeadlessApp reader(file, adding_script(99, 0, 0));
     ASSERT_EQ(reader.finish(), 0);
     auto reader_dumps = reader.dumps();
     ASSERT_FALSE(reader_dumps.empty());
@@ -263,7 +113,7 @@ TEST(SharedDocument, AnUnreadableDocumentIsExplainedInTheWindow) {
     auto dir = temp_dir("vexa-unreadable-doc");
     fs::path file = dir / "profiles.vexadoc";
     std::ofstream(file, std::ios::binary) << c.bytes;
-    Instance app(file, 0, 0, 0);
+    HeadlessApp app(file, adding_script(0, 0, 0));
     ASSERT_EQ(app.finish(), 0);
     auto dumps = app.dumps();
     ASSERT_FALSE(dumps.empty());
@@ -290,8 +140,8 @@ TEST(SharedDocument, AnUnreadableDocumentIsExplainedInTheWindow) {
 TEST(SharedDocument, AConflictCopyIsMergedIntoTheRunningInstanceAndRemoved) {
   auto dir = temp_dir("vexa-conflict-copy");
   fs::path base = dir / "base.vexadoc";
-  Instance seeding(base, std::vector<std::string>{"--document", base.string()} + add_steps("Base-0") +
-                             add_steps("Base-1") + add_steps("Base-2") + std::vector<std::string>{"--a11y-dump"});
+  HeadlessApp seeding(base, script({{"--document", base.string()}, add_steps("Base-0"), add_steps("Base-1"),
+                                    add_steps("Base-2"), {"--a11y-dump"}}));
   ASSERT_EQ(seeding.finish(), 0);
   ASSERT_EQ(seeding.dumps().size(), 1u);
   const std::string seeded = seeding.dumps()[0];
@@ -308,15 +158,13 @@ TEST(SharedDocument, AConflictCopyIsMergedIntoTheRunningInstanceAndRemoved) {
     fs::path here = folder / "profiles.vexadoc", there = folder / "away" / "profiles.vexadoc";
     fs::copy_file(base, here);
     fs::copy_file(base, there);
-    Instance away(there, std::vector<std::string>{"--document", there.string()} +
-                             rename_steps(id_named(seeded, "Base-0"), "Renamed-There") +
-                             favourite_steps(id_named(seeded, "Base-1")) + add_steps("There-New"));
+    HeadlessApp away(there, script({{"--document", there.string()}, rename_steps(id_named(seeded, "Base-0"), "Renamed-There"),
+                                    favourite_steps(id_named(seeded, "Base-1")), add_steps("There-New")}));
     ASSERT_EQ(away.finish(), 0);
 
-    Instance running(here, std::vector<std::string>{"--document", here.string()} +
-                               rename_steps(id_named(seeded, "Base-1"), "Renamed-Here") +
-                               delete_steps(id_named(seeded, "Base-2")) + add_steps("Here-New") +
-                               std::vector<std::string>{"--a11y-dump", "--run-ms", "2500", "--a11y-dump"});
+    HeadlessApp running(here, script({{"--document", here.string()}, rename_steps(id_named(seeded, "Base-1"), "Renamed-Here"),
+                                      delete_steps(id_named(seeded, "Base-2")), add_steps("Here-New"),
+                                      {"--a11y-dump", "--run-ms", "2500", "--a11y-dump"}}));
     ASSERT_TRUE(running.wait_for_dumps(1));
     EXPECT_EQ(row_names(running.dumps()[0]), (std::set<std::string>{"Base-0", "Here-New", "Renamed-Here"}));
     fs::rename(there, folder / copy_name);
@@ -325,7 +173,7 @@ TEST(SharedDocument, AConflictCopyIsMergedIntoTheRunningInstanceAndRemoved) {
     EXPECT_EQ(row_names(running.dumps()[1]), both);
     EXPECT_FALSE(fs::exists(folder / copy_name));
 
-    Instance reader(here, {"--document", here.string(), "--a11y-dump"});
+    HeadlessApp reader(here, {"--document", here.string(), "--a11y-dump"});
     ASSERT_EQ(reader.finish(), 0);
     ASSERT_EQ(reader.dumps().size(), 1u);
     EXPECT_EQ(row_names(reader.dumps()[0]), both);
@@ -338,10 +186,10 @@ TEST(SharedDocument, AConflictCopyThatDoesNotLoadIsKeptAndNamedInTheWindow) {
   auto dir = temp_dir("vexa-bad-copy");
   fs::path file = dir / "profiles.vexadoc";
   fs::path copy = dir / "profiles (conflicted copy 2024-01-31 235959).vexadoc";
-  Instance seeding(file, std::vector<std::string>{"--document", file.string()} + add_steps("Base-0"));
+  HeadlessApp seeding(file, script({{"--document", file.string()}, add_steps("Base-0")}));
   ASSERT_EQ(seeding.finish(), 0);
   std::ofstream(copy, std::ios::binary) << "not a document";
-  Instance app(file, {"--document", file.string(), "--run-ms", "1500", "--a11y-dump"});
+  HeadlessApp app(file, {"--document", file.string(), "--run-ms", "1500", "--a11y-dump"});
   ASSERT_EQ(app.finish(), 0);
   ASSERT_EQ(app.dumps().size(), 1u);
   EXPECT_EQ(notice_in(app.dumps()[0]), "A conflict copy of the saved document could not be read (the file is not a "

@@ -99,13 +99,14 @@ std::string read_tracee_string(pid_t pid, unsigned long long address) {
 std::string kill_before_unlink(Child& child, std::string_view marker) {
   int status = 0;
   ::waitpid(child.pid, &status, 0);  // stopped at its exec
-  ::ptrace(PTRACE_SETOPTIONS, child.pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  ::ptrace(PTRACE_SETOPTIONS, child.pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
   bool entering = true;
   int pass_signal = 0;
   for (;;) {
     if (::ptrace(PTRACE_SYSCALL, child.pid, nullptr, pass_signal) != 0) return {};
     if (::waitpid(child.pid, &status, 0) < 0 || !WIFSTOPPED(status)) return {};
     pass_signal = 0;
+    if (status >> 16 != 0) continue;  // an event stop (a runtime that executes itself again)
     if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
       pass_signal = WSTOPSIG(status);
       continue;

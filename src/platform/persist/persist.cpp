@@ -148,7 +148,7 @@ std::expected<DocumentFile, std::string> open_file(const fs::path& file) {
     out.known_ = look->read.stamp;
     out.saved_heads_ = out.doc_.heads();
     out.merge_copies();
-    out.changed_outside_ = false;  // nothing was shown yet: all of it is news to no one
+    out.changed_outside_ = false;  // the application reads the whole document once it is open
   }
   return out;
 }

@@ -49,8 +49,8 @@ class DocumentFile {
   // what another process wrote first). Errors are the OS's text; the document keeps the edits.
   std::expected<void, std::string> commit_and_save();
 
-  // For a timer on the UI thread (every 250-500 ms): two stat() calls (the file and its folder)
-  // when nothing changed. True when the document changed through another process's file or a
+  // For a timer on the UI thread (every 250-500 ms): a few stat() calls (the file, the folder
+  // for new conflict copies) when nothing changed. True when the document changed through another process's file or a
   // conflict copy (here or during a save since the last poll), so the application should re-read
   // it.
   bool poll_external();
