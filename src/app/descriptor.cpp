@@ -39,7 +39,9 @@ vexa_ui::AppDescriptor make_descriptor() {
   };
   d.register_actions = [](vexa_ui::App& app) { actions::register_remote_action(app.action_registry_mut()); };
   d.default_size = {1280, 800};
-  d.open_document = [] { return vexa_ui::persist::open_store(); };
+  d.open_document = [](const std::optional<std::filesystem::path>& named) {
+    return vexa_ui::persist::open_store(named);
+  };
   d.instance_limit = [] { return 1; };
   d.flags = {1, 0, 1, 1};
   return d;

@@ -37,6 +37,38 @@ TEST(Process, BadOptionsAreExplained) {
   EXPECT_NE(help.out.find("confirm-ssh-trust"), std::string::npos);
 }
 
+// --document names the file, before VEXA_REMOTE_DOCUMENT and the usual place; a relative path is
+// taken from the working directory.
+TEST(Process, TheCommandLineNamesTheDocument) {
+  auto home = temp_dir("vexa-named-doc");
+  auto from_env = home / "env.vexadoc";
+  auto named = home / "synced" / "profiles.vexadoc";
+  auto run = [&](const std::string& args) {
+    return run_shell("cd " + shell_quote(home.string()) + " && env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME=" +
+                     shell_quote(home.string()) + " VEXA_REMOTE_DOCUMENT=" + shell_quote(from_env.string()) + " " +
+                     shell_quote(app_binary()) + " " + args);
+  };
+  auto saved = run("--document synced/profiles.vexadoc --perform remote.connection.new "
+                   "--perform remote.field:name=Mine --perform remote.field:host=mine.example --perform remote.form.save");
+  ASSERT_EQ(saved.exit_code, 0) << saved.err;
+  EXPECT_TRUE(std::filesystem::exists(named));
+  EXPECT_FALSE(std::filesystem::exists(from_env));
+  EXPECT_FALSE(std::filesystem::exists(home / "io.vexa.remote"));
+  auto shown = run("--document " + shell_quote(named.string()) + " --a11y-dump");
+  ASSERT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_NE(shown.out.find("\"Mine, SSH"), std::string::npos);
+  EXPECT_EQ(run("--a11y-dump").out.find("\"Mine, SSH"), std::string::npos);  // the variable's file is another
+
+  auto missing = run("--document");
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_NE(missing.err.find("--document needs a value"), std::string::npos) << missing.err;
+  EXPECT_EQ(run("--document ''").exit_code, 2);
+  auto help = run("--help");
+  EXPECT_NE(help.out.find("--document PATH"), std::string::npos);
+  EXPECT_NE(help.out.find("Syncthing"), std::string::npos);
+  std::filesystem::remove_all(home);
+}
+
 TEST(Process, ScreenshotWritesAPngOfTheRequestedSize) {
   auto dir = temp_dir("vexa-shot");
   auto png = dir / "out.png";

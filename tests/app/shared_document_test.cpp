@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,90 +11,27 @@
 #include <set>
 #include <thread>
 
-#include "support/process.hpp"
+#include "support/headless_app.hpp"
 
 using namespace test_support;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string app_binary() { return binary_dir() + "/src/app/vexa-remote"; }
-
 std::string profile_name(int instance, int n) { return "Inst-" + std::to_string(instance) + "-" + std::to_string(n); }
 
 // One instance adding `count` profiles; the accessibility dump after each save is its
 // acknowledgement that the save went through. It then stays a while, noticing the others' saves.
-struct Instance {
-  pid_t pid = -1;
-  int out = -1;
-  std::string output;
-  bool killed = false;
-
-  Instance(const fs::path& file, int id, int count, int linger_ms) {
-    std::vector<std::string> args{app_binary()};
-    for (int n = 0; n < count; ++n) {
-      const std::string steps[] = {"remote.connection.new", "remote.field:name=" + profile_name(id, n),
-                                   "remote.field:host=h" + std::to_string(id) + "-" + std::to_string(n) + ".example",
-                                   "remote.form.save"};
-      for (const auto& step : steps) {
-        args.push_back("--perform");
-        args.push_back(step);
-      }
-      args.push_back("--a11y-dump");
-    }
-    args.push_back("--run-ms");
-    args.push_back(std::to_string(linger_ms));
+std::vector<std::string> adding_script(int id, int count, int linger_ms) {
+  std::vector<std::string> args;
+  for (int n = 0; n < count; ++n) {
+    auto add = add_steps(profile_name(id, n));
+    args.insert(args.end(), add.begin(), add.end());
     args.push_back("--a11y-dump");
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid = ::fork();
-    if (pid == 0) {
-      ::dup2(fds[1], 1);
-      ::close(fds[0]);
-      ::setenv("VEXA_REMOTE_DOCUMENT", file.c_str(), 1);
-      ::unsetenv("DISPLAY");
-      ::unsetenv("WAYLAND_DISPLAY");
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    out = fds[0];
   }
-
-  // Reads what is there without waiting; false at end of output.
-  bool pump() {
-    char buffer[65536];
-    ssize_t n = ::read(out, buffer, sizeof buffer);
-    if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
-    return n > 0;
-  }
-
-  // Complete dumps printed so far: each is an object from a line "{" to a line "}".
-  std::vector<std::string> dumps() const {
-    std::vector<std::string> found;
-    std::size_t at = 0;
-    while (true) {
-      std::size_t start = output.find("{\n", at);
-      std::size_t end = output.find("\n}\n", at);
-      if (start == std::string::npos || end == std::string::npos) break;
-      found.push_back(output.substr(start, end + 3 - start));
-      at = end + 3;
-    }
-    return found;
-  }
-
-  int finish() {
-    while (pump()) {
-    }
-    ::close(out);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  }
-};
+  args.insert(args.end(), {"--run-ms", std::to_string(linger_ms), "--a11y-dump"});
+  return args;
+}
 
 std::set<std::string> listed(const std::string& dump) {
   static const std::regex row(R"re("label": ?"(Inst-\d+-\d+), )re");
@@ -112,14 +48,14 @@ TEST(SharedDocument, InstancesStartedAtOnceOnNoFileLoseNoAcknowledgedProfile) {
     SCOPED_TRACE(round);
     auto dir = temp_dir("vexa-shared-doc");
     fs::path file = dir / "profiles.vexadoc";
-    std::vector<std::unique_ptr<Instance>> instances;
+    std::vector<std::unique_ptr<HeadlessApp>> instances;
     for (int i = 0; i < kInstances; ++i) {
-      instances.push_back(std::make_unique<Instance>(file, i, kProfiles, 4000));
+      instances.push_back(std::make_unique<HeadlessApp>(file, adding_script(i, kProfiles, 4000)));
       ASSERT_GT(instances.back()->pid, 0);
     }
     // The first instance is killed right after its first acknowledged save (or, in one round,
     // before it could acknowledge anything), the others run to the end.
-    Instance& victim = *instances[0];
+    HeadlessApp& victim = *instances[0];
     ::fcntl(victim.out, F_SETFL, O_NONBLOCK);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (round != 1 && victim.dumps().empty() && std::chrono::steady_clock::now() < deadline) {
@@ -131,7 +67,7 @@ TEST(SharedDocument, InstancesStartedAtOnceOnNoFileLoseNoAcknowledgedProfile) {
     std::set<std::string> acknowledged;
     std::vector<std::set<std::string>> final_lists;
     for (int i = 0; i < kInstances; ++i) {
-      Instance& inst = *instances[i];
+      HeadlessApp& inst = *instances[i];
       int code = inst.finish();
       auto dumps = inst.dumps();
       if (!inst.killed) {
@@ -148,7 +84,7 @@ TEST(SharedDocument, InstancesStartedAtOnceOnNoFileLoseNoAcknowledgedProfile) {
     EXPECT_GE(acknowledged.size(), static_cast<std::size_t>((kInstances - 1) * kProfiles));
 
     // A fresh instance reads every acknowledged profile from the file.
-    Instance reader(file, 99, 0, 0);
+    HeadlessApp reader(file, adding_script(99, 0, 0));
     ASSERT_EQ(reader.finish(), 0);
     auto reader_dumps = reader.dumps();
     ASSERT_FALSE(reader_dumps.empty());
@@ -177,14 +113,11 @@ TEST(SharedDocument, AnUnreadableDocumentIsExplainedInTheWindow) {
     auto dir = temp_dir("vexa-unreadable-doc");
     fs::path file = dir / "profiles.vexadoc";
     std::ofstream(file, std::ios::binary) << c.bytes;
-    Instance app(file, 0, 0, 0);
+    HeadlessApp app(file, adding_script(0, 0, 0));
     ASSERT_EQ(app.finish(), 0);
     auto dumps = app.dumps();
     ASSERT_FALSE(dumps.empty());
-    static const std::regex alert(R"re("id": ?"remote.action.notice",\s*"label": ?"([^"]*)")re");
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(dumps.back(), found, alert)) << dumps.back();
-    std::string notice = found[1];
+    std::string notice = notice_in(dumps.back());
     EXPECT_NE(notice.find(c.says), std::string::npos) << notice;
     bool aside = false;
     for (const auto& entry : fs::directory_iterator(dir)) {
@@ -199,4 +132,69 @@ TEST(SharedDocument, AnUnreadableDocumentIsExplainedInTheWindow) {
     }
     fs::remove_all(dir);
   }
+}
+
+// Two machines edited the shared document apart; the sync tool kept one version and wrote the
+// other beside it under its conflict-copy name. The instance running on the document takes the
+// copy in, shows both machines' edits, and removes the copy.
+TEST(SharedDocument, AConflictCopyIsMergedIntoTheRunningInstanceAndRemoved) {
+  auto dir = temp_dir("vexa-conflict-copy");
+  fs::path base = dir / "base.vexadoc";
+  HeadlessApp seeding(base, script({{"--document", base.string()}, add_steps("Base-0"), add_steps("Base-1"),
+                                    add_steps("Base-2"), {"--a11y-dump"}}));
+  ASSERT_EQ(seeding.finish(), 0);
+  ASSERT_EQ(seeding.dumps().size(), 1u);
+  const std::string seeded = seeding.dumps()[0];
+  const std::set<std::string> both{"Here-New", "Renamed-Here*", "Renamed-There", "There-New"};
+  const char* const copy_names[] = {
+      "profiles.sync-conflict-20240131-235959-ABCD3F7.vexadoc",
+      "profiles (conflicted copy 2024-01-31 235959).vexadoc",
+      "profiles (Ann's conflicted copy 2024-01-31).vexadoc",
+  };
+  for (const char* copy_name : copy_names) {
+    SCOPED_TRACE(copy_name);
+    fs::path folder = dir / copy_name;
+    fs::create_directories(folder / "away");
+    fs::path here = folder / "profiles.vexadoc", there = folder / "away" / "profiles.vexadoc";
+    fs::copy_file(base, here);
+    fs::copy_file(base, there);
+    HeadlessApp away(there, script({{"--document", there.string()}, rename_steps(id_named(seeded, "Base-0"), "Renamed-There"),
+                                    favourite_steps(id_named(seeded, "Base-1")), add_steps("There-New")}));
+    ASSERT_EQ(away.finish(), 0);
+
+    HeadlessApp running(here, script({{"--document", here.string()}, rename_steps(id_named(seeded, "Base-1"), "Renamed-Here"),
+                                      delete_steps(id_named(seeded, "Base-2")), add_steps("Here-New"),
+                                      {"--a11y-dump", "--run-ms", "2500", "--a11y-dump"}}));
+    ASSERT_TRUE(running.wait_for_dumps(1));
+    EXPECT_EQ(row_names(running.dumps()[0]), (std::set<std::string>{"Base-0", "Here-New", "Renamed-Here"}));
+    fs::rename(there, folder / copy_name);
+    ASSERT_EQ(running.finish(), 0);
+    ASSERT_EQ(running.dumps().size(), 2u);
+    EXPECT_EQ(row_names(running.dumps()[1]), both);
+    EXPECT_FALSE(fs::exists(folder / copy_name));
+
+    HeadlessApp reader(here, {"--document", here.string(), "--a11y-dump"});
+    ASSERT_EQ(reader.finish(), 0);
+    ASSERT_EQ(reader.dumps().size(), 1u);
+    EXPECT_EQ(row_names(reader.dumps()[0]), both);
+  }
+  fs::remove_all(dir);
+}
+
+// A conflict copy that does not load stays where it is, and the window says where.
+TEST(SharedDocument, AConflictCopyThatDoesNotLoadIsKeptAndNamedInTheWindow) {
+  auto dir = temp_dir("vexa-bad-copy");
+  fs::path file = dir / "profiles.vexadoc";
+  fs::path copy = dir / "profiles (conflicted copy 2024-01-31 235959).vexadoc";
+  HeadlessApp seeding(file, script({{"--document", file.string()}, add_steps("Base-0")}));
+  ASSERT_EQ(seeding.finish(), 0);
+  std::ofstream(copy, std::ios::binary) << "not a document";
+  HeadlessApp app(file, {"--document", file.string(), "--run-ms", "1500", "--a11y-dump"});
+  ASSERT_EQ(app.finish(), 0);
+  ASSERT_EQ(app.dumps().size(), 1u);
+  EXPECT_EQ(notice_in(app.dumps()[0]), "A conflict copy of the saved document could not be read (the file is not a "
+                                       "saved document). It was left as " + copy.string() + " and not merged.");
+  EXPECT_EQ(row_names(app.dumps()[0]), std::set<std::string>{"Base-0"});
+  EXPECT_EQ(slurp(copy), "not a document");
+  fs::remove_all(dir);
 }

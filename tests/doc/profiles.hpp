@@ -65,6 +65,12 @@ inline void rename(Document& d, const std::string& id, const std::string& name) 
   (void)splice_text_diffed(d, ensure(d, *map, "name", ObjType::Text), name);
 }
 
+inline void set_favorite(Document& d, const std::string& id, bool favorite) {
+  if (auto map = child(d, connections(d), id, ObjType::Map)) put_if_changed(d, *map, "favorite", favorite);
+}
+
+inline void remove_profile(Document& d, const std::string& id) { (void)d.remove(connections(d), id); }
+
 inline std::string read_string(const Document& d, ObjId map, std::string_view key) {
   auto v = d.get(map, key);
   auto* s = v ? std::get_if<std::string>(&*v) : nullptr;

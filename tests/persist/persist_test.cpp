@@ -1,4 +1,5 @@
 #include "doc/profiles.hpp"
+#include "persist/doc_files.hpp"
 #include "persist/temp_dir.hpp"
 #include "platform/persist/persist.hpp"
 #include "platform/sys/paths.hpp"
@@ -14,27 +15,9 @@
 using namespace vexa::doc::fixture;
 namespace persist = vexa_ui::persist;
 namespace fs = std::filesystem;
+using namespace persist::testing_support;
 
 namespace {
-
-std::vector<std::string> names(const vexa::doc::Document& d) {
-  std::vector<std::string> out;
-  for (const auto& p : load_all(d)) out.push_back(p.name);
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::vector<fs::path> unreadable_files(const fs::path& dir) {
-  std::vector<fs::path> out;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    if (e.path().filename().string().find(".unreadable-") != std::string::npos) out.push_back(e.path());
-  }
-  return out;
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 struct PersistTest : ::testing::Test {
   persist::testing_support::TempDir dir;
@@ -222,6 +205,11 @@ TEST_F(PersistTest, ABadFileWrittenWhileRunningIsKeptAsideAndOursRestored) {
   upsert(a->document(), sample_profile(5));
   ASSERT_TRUE(a->commit_and_save());
   write_bytes(file, "garbage");
+  // A sync tool may still be writing it: nothing is moved aside until a later poll finds the
+  // same file.
+  a->poll_external();
+  EXPECT_FALSE(a->notice());
+  EXPECT_TRUE(unreadable_files(file.parent_path()).empty());
   a->poll_external();
   EXPECT_TRUE(a->notice());
   auto kept = unreadable_files(file.parent_path());

@@ -1,13 +1,19 @@
 // Real processes sharing one document file.
 #include "doc/profiles.hpp"
+#include "persist/doc_files.hpp"
 #include "persist/temp_dir.hpp"
 #include "platform/persist/persist.hpp"
 #include "platform/sys/paths.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <cstdio>
@@ -18,6 +24,7 @@
 using namespace vexa::doc::fixture;
 namespace persist = vexa_ui::persist;
 namespace fs = std::filesystem;
+using namespace persist::testing_support;
 
 namespace {
 
@@ -26,7 +33,9 @@ struct Child {
   FILE* out = nullptr;  // its standard output
 };
 
-Child spawn(const fs::path& file, std::vector<std::string> args, const std::string& barrier = "") {
+// A traced child stops before it runs anything; see kill_before_unlink.
+Child spawn(const fs::path& file, std::vector<std::string> args, const std::string& barrier = "",
+            bool traced = false) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {};
   pid_t pid = ::fork();
@@ -35,6 +44,7 @@ Child spawn(const fs::path& file, std::vector<std::string> args, const std::stri
     ::close(pipe_fds[0]);
     ::setenv("VEXA_REMOTE_DOCUMENT", file.c_str(), 1);
     if (!barrier.empty()) ::setenv("PERSIST_BARRIER", barrier.c_str(), 1);
+    if (traced) ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     std::vector<char*> argv{const_cast<char*>(PERSIST_HELPER)};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -67,6 +77,56 @@ std::size_t count_ready(const fs::path& dir) {
   }
   return n;
 }
+
+#if defined(__x86_64__)
+std::string read_tracee_string(pid_t pid, unsigned long long address) {
+  std::string out;
+  while (out.size() < 4096) {
+    errno = 0;
+    long word = ::ptrace(PTRACE_PEEKDATA, pid, address + out.size(), nullptr);
+    if (errno != 0) break;
+    const char* bytes = reinterpret_cast<const char*>(&word);
+    for (std::size_t i = 0; i < sizeof word; ++i) {
+      if (bytes[i] == '\0') return out;
+      out.push_back(bytes[i]);
+    }
+  }
+  return out;
+}
+
+// Runs a traced child until it is about to remove a path containing `marker` and kills it
+// there, before the call. Returns that path; empty when the child ended without removing one.
+std::string kill_before_unlink(Child& child, std::string_view marker) {
+  int status = 0;
+  ::waitpid(child.pid, &status, 0);  // stopped at its exec
+  ::ptrace(PTRACE_SETOPTIONS, child.pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
+  bool entering = true;
+  int pass_signal = 0;
+  for (;;) {
+    if (::ptrace(PTRACE_SYSCALL, child.pid, nullptr, pass_signal) != 0) return {};
+    if (::waitpid(child.pid, &status, 0) < 0 || !WIFSTOPPED(status)) return {};
+    pass_signal = 0;
+    if (status >> 16 != 0) continue;  // an event stop (a runtime that executes itself again)
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      pass_signal = WSTOPSIG(status);
+      continue;
+    }
+    if (entering) {
+      user_regs_struct regs{};
+      ::ptrace(PTRACE_GETREGS, child.pid, nullptr, &regs);
+      unsigned long long path = regs.orig_rax == SYS_unlink     ? regs.rdi
+                                : regs.orig_rax == SYS_unlinkat ? regs.rsi
+                                                                : 0;
+      if (std::string name = path ? read_tracee_string(child.pid, path) : ""; name.find(marker) != std::string::npos) {
+        ::kill(child.pid, SIGKILL);
+        ::waitpid(child.pid, &status, 0);
+        return name;
+      }
+    }
+    entering = !entering;
+  }
+}
+#endif
 
 }  // namespace
 
@@ -175,4 +235,43 @@ TEST(Processes, AnotherInstancesSaveIsNoticedWithinASecond) {
   }
   EXPECT_TRUE(noticed);
   EXPECT_EQ(load_all(mine->document()).size(), 2u);
+}
+
+// A conflict copy is removed only once the merged document is on disk: a process killed right
+// before removing it leaves both, and the next run merges the copy again without harm.
+TEST(Processes, AKillBetweenMergingAConflictCopyAndRemovingItLosesNothing) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "stopping the writer at its unlink call is written for x86-64 only";
+#else
+  persist::testing_support::TempDir dir;
+  fs::path file = dir.path / "profiles.vexadoc";
+  fs::path copy = dir.path / "profiles.sync-conflict-20240131-235959-ABCD3F7.vexadoc";
+  {
+    auto seed = persist::open_file(file);
+    for (int i = 0; i < 3; ++i) upsert(seed->document(), sample_profile(i));
+    ASSERT_TRUE(seed->commit_and_save());
+  }
+  auto other = vexa::doc::Document::load(*vexa::sys::read_file(file));
+  upsert(*other, sample_profile(5));
+  rename(*other, sample_profile(1).id, "Build box");
+  write_bytes(copy, other->save());
+
+  Child killed = spawn(file, {"add", "7"}, "", true);
+  ASSERT_GT(killed.pid, 0);
+  std::string removing = kill_before_unlink(killed, "sync-conflict");
+  std::fclose(killed.out);
+  ASSERT_EQ(removing, copy.string());
+  EXPECT_TRUE(fs::exists(copy));
+  auto written = vexa::doc::Document::load(*vexa::sys::read_file(file));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(names(*written), (std::vector<std::string>{"Build box", "Server 0", "Server 2", "Server 5"}));
+
+  Child next = spawn(file, {"add", "8"});
+  ASSERT_EQ(wait_exit(next), 0);
+  EXPECT_FALSE(fs::exists(copy));
+  auto reread = persist::open_file(file);
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(names(reread->document()),
+            (std::vector<std::string>{"Build box", "Server 0", "Server 2", "Server 5", "Server 8"}));
+#endif
 }

@@ -28,6 +28,10 @@ constexpr unsigned kFolderMode = 0700;
 constexpr std::chrono::milliseconds kSavePatience{2000};
 constexpr std::chrono::milliseconds kOpenPatience{5000};
 constexpr std::chrono::milliseconds kPollPatience{0};
+// A file that does not load is looked at again this often while it keeps changing, for at most
+// the limit, before it is taken for damage: sync tools may write it in place.
+constexpr std::chrono::milliseconds kSettle{250};
+constexpr std::chrono::milliseconds kSettleLimit{2000};
 
 std::string utc_now_compact() {
   std::time_t now = std::time(nullptr);
@@ -107,13 +111,13 @@ static std::string newer_notice(const fs::path& path) {
 // alone and the document stays read-only until the file becomes readable.
 std::expected<void, std::string> DocumentFile::refuse_file(const vexa::doc::LoadError& error) {
   if (error.newer_format) {
-    if (!read_only_) notice_ = newer_notice(path_);
+    if (!read_only_) add_notice(newer_notice(path_));
     read_only_ = true;
     return {};
   }
   auto notice = keep_aside(path_, error.message);
   if (!notice) return std::unexpected(notice.error());
-  notice_ = std::move(*notice);
+  add_notice(std::move(*notice));
   known_ = FileStamp{};
   saved_heads_.clear();  // the file is gone: whatever we hold must be written again
   return {};
@@ -129,24 +133,32 @@ std::expected<DocumentFile, std::string> open_file(const fs::path& file) {
   auto lock = FileLock::acquire(out.lock_path(), kOpenPatience);
   if (!lock) return std::unexpected(lock.error());
   remove_dead_writers_files(write_target(file));
-  auto read = read_with_stamp(file);
-  if (!read) return std::unexpected(read.error());
-  if (!read->exists) return out;
-  auto loaded = Document::load(read->bytes);
-  if (!loaded) {
-    if (auto refused = out.refuse_file(loaded.error()); !refused) {
+  auto look = look_settled(file, kSettle, kSettleLimit);
+  if (!look) return std::unexpected(look.error());
+  out.absent_looks_ = look->read.exists ? 0 : 1;
+  if (look->read.exists && !look->doc) {
+    if (auto refused = out.refuse_file(look->doc.error()); !refused) {
       return std::unexpected(refused.error());
     }
-    out.known_ = out.read_only_ ? read->stamp : FileStamp{};
+    out.known_ = out.read_only_ ? look->read.stamp : FileStamp{};
     return out;
   }
-  out.doc_ = std::move(*loaded);
-  out.known_ = read->stamp;
-  out.saved_heads_ = out.doc_.heads();
+  if (look->read.exists) {
+    out.doc_ = std::move(*look->doc);
+    out.known_ = look->read.stamp;
+    out.saved_heads_ = out.doc_.heads();
+    out.merge_copies();
+    out.changed_outside_ = false;  // the application reads the whole document once it is open
+  }
   return out;
 }
 
-std::expected<DocumentFile, std::string> open() {
+std::expected<DocumentFile, std::string> open(const std::optional<fs::path>& named) {
+  if (named) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(*named, error);
+    return open_file(error ? *named : absolute);
+  }
   auto path = document_path();
   if (!path) return std::unexpected(path.error());
   return open_file(*path);
@@ -154,18 +166,22 @@ std::expected<DocumentFile, std::string> open() {
 
 std::optional<std::string> DocumentFile::take_notice() { return std::exchange(notice_, {}); }
 
-// Merges what another process left in the file; the lock is held.
-std::expected<void, std::string> DocumentFile::merge_disk(const FileRead& read) {
-  known_ = read.stamp;
-  if (!read.exists) return {};
-  auto loaded = Document::load(read.bytes);
-  if (!loaded) return refuse_file(loaded.error());
+void DocumentFile::add_notice(std::string text) {
+  notice_ = notice_ ? *notice_ + " " + text : std::move(text);
+}
+
+// Merges what another process or a sync tool left in the file; the lock is held.
+std::expected<void, std::string> DocumentFile::merge_disk(FileLook& look) {
+  known_ = look.read.stamp;
+  unsettled_.reset();
+  if (!look.read.exists) return {};
+  if (!look.doc) return refuse_file(look.doc.error());
   read_only_ = false;
   auto before = doc_.heads();
-  doc_.merge(*loaded);
+  doc_.merge(*look.doc);
   if (doc_.heads() != before) changed_outside_ = true;
   // When the file already holds everything we have, there is nothing to write.
-  if (doc_.heads() == loaded->heads()) saved_heads_ = doc_.heads();
+  if (doc_.heads() == look.doc->heads()) saved_heads_ = doc_.heads();
   return {};
 }
 
@@ -180,28 +196,46 @@ std::expected<void, std::string> DocumentFile::write_locked() {
   return {};
 }
 
+// The lock is held: merges the file when it changed since this process last saw it, then
+// writes when the file lacks anything we hold (or is missing).
+std::expected<void, std::string> DocumentFile::save_locked() {
+  if (stamp_of(path_) != known_) {
+    auto look = look_settled(path_, kSettle, kSettleLimit);
+    if (!look) return std::unexpected(look.error());
+    if (auto merged = merge_disk(*look); !merged) return merged;
+  }
+  if (read_only_ || (doc_.heads() == saved_heads_ && known_.exists)) return {};
+  return write_locked();
+}
+
 std::expected<void, std::string> DocumentFile::commit_and_save() {
   doc_.commit();
   if (read_only_ || doc_.heads() == saved_heads_) return {};
   auto lock = FileLock::acquire(lock_path(), kSavePatience);
   if (!lock) return std::unexpected(lock.error());
-  if (stamp_of(path_) != known_) {
-    auto read = read_with_stamp(path_);
-    if (!read) return std::unexpected(read.error());
-    if (auto merged = merge_disk(*read); !merged) return merged;
-  }
-  if (doc_.heads() == saved_heads_) return {};
-  return write_locked();
+  return save_locked();
 }
 
 bool DocumentFile::poll_external() {
   bool changed = std::exchange(changed_outside_, false);
-  if (stamp_of(path_) == known_) return changed;
+  FileStamp now = stamp_of(path_);
+  absent_looks_ = now.exists ? 0 : absent_looks_ + 1;
+  bool moved = now != known_;
+  if (!moved && !copies_due()) return changed;
   auto lock = FileLock::acquire(lock_path(), kPollPatience);
   if (!lock) return changed;
-  auto read = read_with_stamp(path_);
-  if (!read) return changed;  // unreadable for now (permissions, I/O): try again next time
-  if (!merge_disk(*read)) return changed;
+  if (moved) {
+    auto look = look_at(path_);
+    if (!look) return changed;  // unreadable for now (permissions, I/O): try again next time
+    // A sync tool may be writing the file in place: judge it on the next poll, once it has
+    // had time to finish.
+    if (look->broken() && unsettled_ != look->read.stamp) {
+      unsettled_ = look->read.stamp;
+      return changed;
+    }
+    if (!merge_disk(*look)) return changed;
+  }
+  merge_copies();
   // Edits of ours the file lacks (or a file that was kept aside) are written back now.
   if (doc_.heads() != saved_heads_) (void)write_locked();
   return std::exchange(changed_outside_, false) || changed;

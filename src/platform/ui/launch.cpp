@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fmt/format.h>
 
+#include "platform/persist/persist.hpp"
 #include "platform/sys/env.hpp"
 #include "platform/ui/host.hpp"
 
@@ -64,6 +65,11 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
         return std::unexpected(fmt::format("--scale wants a factor from 0.5 to 4, got \"{}\"", *v));
       }
       options.scale = s;
+    } else if (arg == "--document") {
+      auto v = value(arg);
+      if (!v) return std::unexpected(v.error());
+      if (v->empty()) return std::unexpected("--document needs a file path");
+      options.document = *v;
     } else if (arg == "--perform") {
       ok = step(Step::Kind::Perform, arg);
     } else if (arg == "--type") {
@@ -93,13 +99,20 @@ std::expected<Options, std::string> parse_options(int argc, char** argv) {
 std::string usage(const AppDescriptor& d) {
   std::string scenes;
   for (const auto& s : d.review_scenes) scenes += (scenes.empty() ? "" : ", ") + s;
+  persist::Location usual;
   return fmt::format(
       "Usage: vexa-remote [OPTION]...\n"
       "{} ({}) {}\n\n"
       "  --scene NAME        open a review scene: {} (NAME+long: with 80-character texts)\n"
       "  --size WxH          window size in logical pixels (default {}x{})\n"
       "  --scale F           pixels per logical pixel (default: the display's)\n"
+      "  --document PATH     the profile document to open (default: $VEXA_REMOTE_DOCUMENT, else\n"
+      "                      $XDG_DATA_HOME/{}/{})\n"
       "  --help, --version   this text, the version\n\n"
+      "Sharing profiles between machines: put the document in a folder a file-sync tool keeps\n"
+      "in step (Syncthing, Nextcloud, Dropbox, a network share) and start every machine with\n"
+      "--document PATH-IN-THAT-FOLDER. Edits made on several machines at once merge: the\n"
+      "conflict copies such tools leave beside the document are merged in and removed.\n\n"
       "Headless script (no display needed; steps run in the order given):\n"
       "  --perform ID[=VALUE]  activate an accessibility identifier, or set its value\n"
       "  --type TEXT           type TEXT, one key event per character\n"
@@ -107,7 +120,8 @@ std::string usage(const AppDescriptor& d) {
       "  --run-ms N            keep the loop running (frames, workers, events) for N ms\n"
       "  --a11y-dump           print the accessibility tree as JSON to standard output\n"
       "  --screenshot PATH     render the current frame to a PNG file\n",
-      d.display_name, d.app_id, d.version, scenes, d.default_size.width, d.default_size.height);
+      d.display_name, d.app_id, d.version, scenes, d.default_size.width, d.default_size.height,
+      usual.app_folder, usual.file_name);
 }
 
 namespace {
@@ -266,7 +280,7 @@ bool stop_requested() { return g_stop != 0; }
   if (options->scene && descriptor.open_document) {
     store = memory_store();  // a review scene is its own workspace, not the user's
   } else if (descriptor.open_document) {
-    auto opened = descriptor.open_document();
+    auto opened = descriptor.open_document(options->document);
     if (!opened) {
       std::fprintf(stderr, "vexa-remote: cannot open the profile document: %s\n", opened.error().c_str());
       std::exit(1);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,7 +16,10 @@
 
 namespace vexa_ui {
 
-using DocumentOpener = std::function<std::expected<std::unique_ptr<DocumentStore>, std::string>()>;
+// Opens the shared document: the file the command line named, when it named one, else the
+// usual one.
+using DocumentOpener = std::function<std::expected<std::unique_ptr<DocumentStore>, std::string>(
+    const std::optional<std::filesystem::path>& named)>;
 
 struct AppDescriptor {
   std::string app_id;
@@ -46,6 +50,7 @@ struct Options {
   std::optional<std::string> scene;
   Size size{0, 0};
   double scale = 0;  // 0: from the display
+  std::optional<std::filesystem::path> document;  // the profile document, instead of the usual one
   bool help = false;
   bool version = false;
   std::vector<Step> steps;

@@ -24,8 +24,9 @@ class FileStore final : public DocumentStore {
 
 }  // namespace
 
-std::expected<std::unique_ptr<DocumentStore>, std::string> open_store() {
-  auto file = open();
+std::expected<std::unique_ptr<DocumentStore>, std::string> open_store(
+    const std::optional<std::filesystem::path>& named) {
+  auto file = open(named);
   if (!file) return std::unexpected(file.error());
   return std::make_unique<FileStore>(std::move(*file));
 }
