@@ -67,12 +67,28 @@ struct Encoder {
   }
 
   // Field names repeat in every profile: each is written once, then referred to by number.
+  // The few names of a schema are found by a scan that rejects on length and first byte; a
+  // document with many distinct names goes on in the hash table.
+  struct Known {
+    std::string_view name;
+    std::uint64_t number;
+  };
+  std::vector<Known> recent;
+  static constexpr std::size_t kScanned = 32;
+
   void literal_key(const std::string& k) {
+    for (const Known& known : recent) {
+      if (known.name.size() == k.size() && known.name[0] == k[0] && known.name == k) {
+        w.varint(kKeyTableBase + known.number);
+        return;
+      }
+    }
     auto [it, added] = key_table.try_emplace(k, key_table.size());
     if (!added) {
       w.varint(kKeyTableBase + it->second);
       return;
     }
+    if (recent.size() < kScanned && !k.empty()) recent.push_back({k, it->second});
     w.u8(kKeyLiteral);
     w.str(k);
   }
@@ -182,7 +198,7 @@ std::string deflate_body(const std::string& body) {
 
 std::string Document::save() {
   commit();
-  Encoder e{*state_, {}, {}, 0, {}};
+  Encoder e{*state_, {}, {}, 0, {}, {}};
   e.w.bytes().reserve(state_->objects.size() * 96);  // about what a profile's objects take
   e.actors();
   e.heads();
