@@ -1,6 +1,8 @@
 // The real binary: headless scripts, the no-display message, installation.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "support/process.hpp"
@@ -112,6 +114,19 @@ TEST(Process, InstallsBinaryDesktopEntryAndIcon) {
   EXPECT_TRUE(std::filesystem::exists(prefix / "share/icons/hicolor/scalable/apps/io.vexa.remote.svg"));
   auto valid = run_shell("desktop-file-validate " + shell_quote(desktop.string()));
   EXPECT_EQ(valid.exit_code, 0) << valid.out << valid.err;
+  // The entry's command, run as a desktop would (the installed binary on PATH, nothing in the
+  // environment), may connect: SSH and VNC rows are ready, not "Needs access".
+  std::ifstream entry(desktop);
+  std::string line, exec;
+  while (std::getline(entry, line)) {
+    if (line.starts_with("Exec=")) exec = line.substr(5);
+  }
+  ASSERT_FALSE(exec.empty());
+  auto started = run_shell("env -u REMOTE_LIVE_SESSIONS -u DISPLAY -u WAYLAND_DISPLAY VEXA_REMOTE_SAMPLE=1 PATH=" +
+                           shell_quote((prefix / "bin").string()) + ":/usr/bin:/bin " + exec + " --a11y-dump");
+  ASSERT_EQ(started.exit_code, 0) << started.err;
+  EXPECT_NE(started.out.find("Build Box, SSH, admin@build.lab.internal:22, ready to connect"), std::string::npos);
+  EXPECT_EQ(started.out.find("not been granted live network access"), std::string::npos);
   std::filesystem::remove_all(prefix);
 }
 
