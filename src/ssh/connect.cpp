@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -123,13 +124,8 @@ Step connect_and_check(ssh_session session, const SshTarget& target, const Verdi
   return std::unexpected(verdict_message(*observed, target.host, target.port));
 }
 
-Step authenticate(ssh_session session, const SshTarget& target, const Cancelled& cancelled) {
-  if (cancelled()) return {};
-  if (const auto* password = std::get_if<PasswordCredentials>(&target.credentials)) {
-    return auth_result(session,
-                       ssh_userauth_password(session, nullptr, password->password.c_str()));
-  }
-  auto key = load_key(std::get<KeyFileCredentials>(target.credentials));
+Step key_file_login(ssh_session session, const KeyFileCredentials& credentials, const Cancelled& cancelled) {
+  auto key = load_key(credentials);
   if (!key) return std::unexpected(key.error());
   if (cancelled()) {
     ssh_key_free(*key);
@@ -138,6 +134,43 @@ Step authenticate(ssh_session session, const SshTarget& target, const Cancelled&
   const int rc = ssh_userauth_publickey(session, nullptr, *key);
   ssh_key_free(*key);
   return auth_result(session, rc);
+}
+
+// Each way in, in order, until one is accepted; when none is, the error names every one tried
+// and why it failed, so the person knows what to fix.
+Step public_key_logins(ssh_session session, const PublicKeyCredentials& ways, const Cancelled& cancelled) {
+  // A single key file keeps its own error text.
+  if (!ways.agent && ways.keys.size() == 1) return key_file_login(session, ways.keys.front(), cancelled);
+  std::vector<std::string> tried;
+  if (ways.agent) {
+    if (cancelled()) return {};
+    int rc = ssh_userauth_agent(session, nullptr);
+    if (rc == SSH_AUTH_SUCCESS) return {};
+    tried.push_back(rc == SSH_AUTH_ERROR ? fmt::format("ssh-agent ({})", library_error(session)) : "ssh-agent (no key accepted)");
+  }
+  for (const KeyFileCredentials& key : ways.keys) {
+    if (cancelled()) return {};
+    auto step = key_file_login(session, key, cancelled);
+    if (step) return step;
+    const std::string& why = step.error();
+    tried.push_back(why.starts_with("load key ") ? why.substr(9)
+                    : why == "Authentication failed" ? fmt::format("{} (refused)", key.path.string())
+                                                     : fmt::format("{} ({})", key.path.string(), why));
+  }
+  if (cancelled()) return {};
+  return std::unexpected(fmt::format("Authentication failed; tried {}", fmt::join(tried, "; ")));
+}
+
+Step authenticate(ssh_session session, const SshTarget& target, const Cancelled& cancelled) {
+  if (cancelled()) return {};
+  if (const auto* password = std::get_if<PasswordCredentials>(&target.credentials)) {
+    return auth_result(session,
+                       ssh_userauth_password(session, nullptr, password->password.c_str()));
+  }
+  if (const auto* ways = std::get_if<PublicKeyCredentials>(&target.credentials)) {
+    return public_key_logins(session, *ways, cancelled);
+  }
+  return key_file_login(session, std::get<KeyFileCredentials>(target.credentials), cancelled);
 }
 
 std::expected<ChannelPtr, std::string> open_shell(ssh_session session, const SshTarget& target) {

@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 
 std::vector<fs::path> candidate_key_files() {
   const fs::path ssh_dir = fs::path(vexa::sys::env("HOME").value_or("")) / ".ssh";
-  return {ssh_dir / "id_ed25519", ssh_dir / "id_ecdsa"};
+  return {ssh_dir / "id_ed25519", ssh_dir / "id_ecdsa", ssh_dir / "id_rsa"};
 }
 
 std::expected<SshCredentials, std::string> resolve_credentials(
@@ -20,19 +20,20 @@ std::expected<SshCredentials, std::string> resolve_credentials(
     if (!password) return std::unexpected(std::string("no SSH password: set REMOTE_SSH_PASSWORD"));
     return PasswordCredentials{std::move(*password)};
   }
-  KeyFileCredentials key{{}, vexa::sys::env("REMOTE_SSH_KEY_PASSPHRASE")};
-  if (auto chosen = vexa::sys::env("REMOTE_SSH_KEY")) {
-    key.path = *chosen;
-    return key;
-  }
+  PublicKeyCredentials keys;
+  auto agent = vexa::sys::env("SSH_AUTH_SOCK");
+  keys.agent = agent && !agent->empty();
+  auto passphrase = vexa::sys::env("REMOTE_SSH_KEY_PASSPHRASE");
+  if (auto chosen = vexa::sys::env("REMOTE_SSH_KEY")) keys.keys.push_back({*chosen, passphrase});
   for (const fs::path& candidate : candidates) {
     struct stat info {};
-    if (::stat(candidate.c_str(), &info) == 0) {
-      key.path = candidate;
-      return key;
-    }
+    bool listed = !keys.keys.empty() && keys.keys.front().path == candidate;
+    if (!listed && ::stat(candidate.c_str(), &info) == 0) keys.keys.push_back({candidate, passphrase});
   }
-  return std::unexpected(std::string("no SSH key: set REMOTE_SSH_KEY or add ~/.ssh/id_ed25519"));
+  if (!keys.agent && keys.keys.empty()) {
+    return std::unexpected(std::string("no SSH key: start ssh-agent, set REMOTE_SSH_KEY or add ~/.ssh/id_ed25519"));
+  }
+  return keys;
 }
 
 }  // namespace ssh

@@ -18,14 +18,21 @@ struct KeyFileCredentials {
   std::optional<std::string> passphrase;
   bool operator==(const KeyFileCredentials&) const = default;
 };
-using SshCredentials = std::variant<PasswordCredentials, KeyFileCredentials>;
+// Public-key logins tried in order until one is accepted: the user's agent first (when
+// SSH_AUTH_SOCK names one), then each key file.
+struct PublicKeyCredentials {
+  bool agent = false;
+  std::vector<KeyFileCredentials> keys;
+  bool operator==(const PublicKeyCredentials&) const = default;
+};
+using SshCredentials = std::variant<PasswordCredentials, KeyFileCredentials, PublicKeyCredentials>;
 
-// $HOME/.ssh/id_ed25519, then $HOME/.ssh/id_ecdsa (HOME empty when unset).
+// $HOME/.ssh/id_ed25519, id_ecdsa, then id_rsa (HOME empty when unset).
 std::vector<std::filesystem::path> candidate_key_files();
 
-// Public key: REMOTE_SSH_KEY as given, else the first candidate that exists, passphrase from
-// REMOTE_SSH_KEY_PASSPHRASE. Otherwise the password from REMOTE_SSH_PASSWORD. Empty values
-// count as set.
+// Public key: the agent named by SSH_AUTH_SOCK, then REMOTE_SSH_KEY as given, then every
+// candidate that exists, each with the passphrase from REMOTE_SSH_KEY_PASSPHRASE. Otherwise the
+// password from REMOTE_SSH_PASSWORD. Empty values count as set, except an empty SSH_AUTH_SOCK.
 std::expected<SshCredentials, std::string> resolve_credentials(
     bool public_key, const std::vector<std::filesystem::path>& candidates);
 

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <csignal>
 #include <sstream>
 
 #include "ssh/screen_text.hpp"
@@ -44,9 +46,10 @@ struct SshdClient {
   }
 
   Status::Kind start(const std::string& key_type) {
-    session = *ssh::start_ssh_session(
-        ssh::SshTarget{"127.0.0.1", sshd.port(), sshd.user(),
-                       ssh::KeyFileCredentials{sshd.user_key(key_type), std::nullopt}, store});
+    return start_with(ssh::KeyFileCredentials{sshd.user_key(key_type), std::nullopt});
+  }
+  Status::Kind start_with(ssh::SshCredentials credentials) {
+    session = *ssh::start_ssh_session(ssh::SshTarget{"127.0.0.1", sshd.port(), sshd.user(), std::move(credentials), store});
     SshServerFixture::wait_until(
         [&] { return session->status->get().kind != Status::Kind::Connecting; });
     return session->status->get().kind;
@@ -118,6 +121,52 @@ TEST(SshdSession, EveryClientKeyTypeLogsIn) {
   // The RSA login above only works with a SHA-2 signature: this sshd refuses SHA-1 RSA.
   EXPECT_NE(sshd.log().find("Accepted publickey for " + sshd.user() + " from 127.0.0.1"),
             std::string::npos);
+}
+
+// The keys people have: a key that is only in an agent (started here) logs in with nothing else
+// set, and when no way in is accepted the error names each one tried and why.
+TEST(SshdSession, AgentKeysComeFirstAndAFailureNamesWhatWasTried) {
+  ssh_test::SshdFixture sshd;
+  SshdClient client(sshd);
+  ASSERT_EQ(client.start("ecdsa"), Status::Kind::Failed);
+  const auto observed = std::get<ssh::NeedsTrust>(*ssh::ssh_verdict(*client.session)).observed;
+  ASSERT_TRUE(ssh::trust_host_key(client.store, "127.0.0.1", sshd.port(), observed));
+
+  ssh_test::TempDir home;
+  const auto socket = home / "agent.sock";
+  std::string started;
+  {
+    FILE* pipe = ::popen(("ssh-agent -s -a " + socket.string()).c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::array<char, 512> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe)) started += buffer.data();
+    ::pclose(pipe);
+  }
+  auto at = started.find("SSH_AGENT_PID=");
+  ASSERT_NE(at, std::string::npos) << started;
+  const pid_t agent = static_cast<pid_t>(std::stol(started.substr(at + 14)));
+  ssh_test::ScopedEnv sock("SSH_AUTH_SOCK", socket.string());
+  ssh_test::ScopedEnv no_home("HOME", home.path().string());
+  ssh_test::ScopedEnv no_key("REMOTE_SSH_KEY", std::nullopt);
+  ASSERT_EQ(std::system(("ssh-add -q " + sshd.user_key("ed25519").string() + " 2>/dev/null").c_str()), 0);
+
+  auto found = ssh::resolve_credentials(true, ssh::candidate_key_files());
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, ssh::SshCredentials(ssh::PublicKeyCredentials{true, {}}));
+  EXPECT_EQ(client.start_with(*found), Status::Kind::Connected) << client.session->status->get().text;
+
+  // Nothing accepted: an empty agent, a key this server does not know, a file that is not there.
+  ASSERT_EQ(std::system("ssh-add -D -q 2>/dev/null"), 0);
+  const auto stranger = home / "stranger";
+  ASSERT_EQ(std::system(("ssh-keygen -q -t ed25519 -N '' -f " + stranger.string()).c_str()), 0);
+  const auto missing = home / "missing";
+  EXPECT_EQ(client.start_with(ssh::PublicKeyCredentials{true, {{stranger, std::nullopt}, {missing, std::nullopt}}}),
+            Status::Kind::Failed);
+  const std::string text = client.session->status->get().text;
+  EXPECT_NE(text.find("ssh-agent (no key accepted)"), std::string::npos) << text;
+  EXPECT_NE(text.find(stranger.string() + " (refused)"), std::string::npos) << text;
+  EXPECT_NE(text.find(missing.string() + ":"), std::string::npos) << text;
+  ::kill(agent, SIGTERM);
 }
 
 }  // namespace
