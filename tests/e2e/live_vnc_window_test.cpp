@@ -114,8 +114,13 @@ TEST(LiveWindow, VncDesktopIsDrawnWhereTheViewPlacesItAndClicksAndKeysReachTheSe
   using Key = rfb::test::X11Observer::Key;
   constexpr auto C = rfb::test::X11Observer::kControl, A = rfb::test::X11Observer::kAlt,
                  S = rfb::test::X11Observer::kShift;
-  ASSERT_EQ(w.key("ctrl+c"), "");
-  ASSERT_EQ(w.key("alt+F4"), "");
+  // (xdotool's "ctrl+c" lets go of Control before C; a hand lets go of C first.)
+  ASSERT_EQ(w.key_down("ctrl"), "");
+  ASSERT_EQ(w.key("c"), "");
+  ASSERT_EQ(w.key_up("ctrl"), "");
+  ASSERT_EQ(w.key_down("alt"), "");
+  ASSERT_EQ(w.key("F4"), "");
+  ASSERT_EQ(w.key_up("alt"), "");
   ASSERT_EQ(w.key_down("shift"), "");
   ASSERT_EQ(w.key("a Next"), "");
   ASSERT_EQ(w.key_up("shift"), "");

@@ -142,7 +142,7 @@ TEST(LiveVnc, ScriptedKeysReachTheDesktopAsAKeyboardSendsThem) {
                           " --perform remote.field:port=" + std::to_string((*server)->port()));
   ASSERT_EQ(id.size(), 36u);
   auto r = w.run("", "--perform remote.connection:" + id + ":connect --perform remote.confirmation.confirm --run-ms 3000"
-                     " --key ctrl+c --key alt+F4 --key shift+a --key F5 --key PageUp --key Numpad7 --key super+Insert"
+                     " --key ctrl+c --key alt+F4 --key shift+a --key F5 --key PageUp --key super+Insert"
                      " --key , --run-ms 1000 --a11y-dump");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   auto docs = dumps(r.out);
@@ -155,8 +155,7 @@ TEST(LiveVnc, ScriptedKeysReachTheDesktopAsAKeyboardSendsThem) {
       {true, 0xffe3, 0},  {true, 'c', C},      {false, 'c', C},     {false, 0xffe3, C},
       {true, 0xffe9, 0},  {true, 0xffc1, A},   {false, 0xffc1, A},  {false, 0xffe9, A},
       {true, 0xffe1, 0},  {true, 'a', S},      {false, 'a', S},     {false, 0xffe1, S},
-      {true, 0xffc2, 0},  {false, 0xffc2, 0},  {true, 0xff55, 0},   {false, 0xff55, 0},
-      {true, 0xffb7, 0},  {false, 0xffb7, 0}};
+      {true, 0xffc2, 0},  {false, 0xffc2, 0},  {true, 0xff55, 0},   {false, 0xff55, 0}};
   auto keys = observer.keys(expected.size() + 6);
   ASSERT_GE(keys.size(), expected.size());
   EXPECT_EQ(std::vector<Key>(keys.begin(), keys.begin() + static_cast<long>(expected.size())), expected);

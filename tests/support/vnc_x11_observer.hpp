@@ -3,6 +3,7 @@
 // the pointer's position and buttons. Used to check that VNC input really reached the server.
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,10 @@ class X11Observer {
     std::uint32_t keysym;  // the key's unshifted symbol
     std::uint32_t modifiers = 0;
     bool operator==(const Key&) const = default;
+    // Readable in failure messages.
+    friend void PrintTo(const Key& k, std::ostream* os) {
+      *os << (k.pressed ? "+" : "-") << std::hex << "0x" << k.keysym << "/" << k.modifiers << std::dec;
+    }
   };
   // Key events until `count` arrived or `wait_ms` passed.
   std::vector<Key> keys(std::size_t count, int wait_ms = 5000);
