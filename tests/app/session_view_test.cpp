@@ -141,6 +141,13 @@ TEST(SessionView, DeviceKeysHeldWhenFocusGoesOrADialogOpensAreReleased) {
   a.handle_event(physical("KeyD", false));  // never pressed on the device: stays with the dialog
   a.handle_event(physical("KeyS", false));
   EXPECT_EQ(device_inputs(a), (std::vector<ds::DeviceInput>{ds::Key{true, 31}, ds::Key{false, 31}}));
+  a.execute(cmd::CancelConfirmation{});
+
+  // Control+N leaves for the form: Control is let go at once and N never reaches the device.
+  h.frame();
+  h.key("ctrl+n");
+  EXPECT_EQ(a.screen, Screen::FormNew);
+  EXPECT_EQ(device_inputs(a), (std::vector<ds::DeviceInput>{ds::Key{true, 29}, ds::Key{false, 29}}));
 }
 
 namespace {
