@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "app/remote_app.hpp"
-#include "device/input.hpp"
+#include "session/input_routing.hpp"
 
 namespace app {
 
@@ -11,6 +11,15 @@ bool is_form(Screen s) { return s == Screen::FormNew || s == Screen::FormEdit; }
 }  // namespace
 
 void RemoteApp::handle_event(const vexa_ui::Event& event) {
+  // Whatever the event did, a session that is no longer shown (or is under a dialog) lets go of
+  // what it holds: the releases would come to another screen.
+  auto release_hidden = [this] {
+    if (screen != Screen::Session || pending_confirmation) session::release_held_input(sessions);
+  };
+  struct AfterEvent {
+    decltype(release_hidden)& run;
+    ~AfterEvent() { run(); }
+  } after{release_hidden};
   if (!std::holds_alternative<vexa_ui::PointerMove>(event) && tooltips.dismiss()) needs_repaint_ = true;
   if (auto* key = std::get_if<vexa_ui::Key>(&event)) {
     handle_key(*key);
@@ -23,9 +32,9 @@ void RemoteApp::handle_event(const vexa_ui::Event& event) {
     return;
   }
   if (std::holds_alternative<vexa_ui::FocusLost>(event)) {
-    // Releases typed or clicked after this go to another window; the device must not keep
+    // Releases typed or clicked after this go to another window; the session must not keep
     // holding what was down.
-    if (auto* d = sessions.device_session()) device::release_held_input(sessions.streams, *d);
+    session::release_held_input(sessions);
     return;
   }
   handle_pointer(event);
@@ -33,10 +42,8 @@ void RemoteApp::handle_event(const vexa_ui::Event& event) {
 
 bool RemoteApp::handle_key(const vexa_ui::Key& key) {
   if (!key.pressed) {
-    // Only device streams take releases; a key the device holds is released even under a dialog.
-    const auto* d = sessions.device_session();
-    bool held = d && device::key_held(*d, key.code);
-    if (screen == Screen::Session && (!pending_confirmation || held)) device_key(key);
+    // Only the keys the session holds are released there; it held none from other screens.
+    if (screen == Screen::Session && !session_key(key)) device_key(key);
     return false;
   }
   if (pending_confirmation) {
@@ -135,7 +142,7 @@ void RemoteApp::handle_pointer(const vexa_ui::Event& event) {
       }
     }
     if (tooltips.on_pointer(tip, anchor)) needs_repaint_ = true;
-    session_pointer(event);
+    if (screen == Screen::Session) session_pointer(event);
     return;
   }
   if (auto* wheel = std::get_if<vexa_ui::Wheel>(&event)) {

@@ -31,6 +31,8 @@ bool RemoteApp::session_pointer(const vexa_ui::Event& event) {
 }
 
 void RemoteApp::frame_start_session() {
+  // Screens also change without input (accessibility actions, scripts).
+  if (screen != Screen::Session || pending_confirmation) session::release_held_input(sessions);
   if (auto* s = sessions.ssh_session()) {
     if (vt::drain_output(s->output, *s->terminal)) needs_repaint_ = true;
   }

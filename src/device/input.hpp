@@ -21,6 +21,10 @@ std::optional<std::uint32_t> linux_key_code(std::string_view physical);
 std::optional<ds::PointerMove> map_device_point(vexa_ui::Rect drawn, FrameSize size, double px,
                                                 double py);
 
+// The device point nearest to a logical point anywhere, inside the rectangle or not.
+std::optional<ds::PointerMove> nearest_device_point(vexa_ui::Rect drawn, FrameSize size, double px,
+                                                   double py);
+
 // The records a button change sends: button 0 is primary, 1 secondary, 2 middle (the framework's
 // numbering). A primary press is preceded by a PressMarker; other buttons send nothing.
 std::vector<ds::DeviceInput> button_inputs(int button, bool pressed);
@@ -35,13 +39,15 @@ std::optional<ds::PointerMove> map_session_point(const DeviceStreamSession& sess
                                                  double px, double py);
 
 // View helpers: queue what a pointer motion, a button change or a physical key change sends.
-// A button change is sent at a mapped point; the release of a button whose press was sent goes
-// out wherever the pointer is, so the device never keeps a button down. Return whether anything was queued.
+// A button press is sent at a mapped point; the release of a button whose press was sent goes
+// out wherever the pointer is (outside the picture: after a move to its nearest edge point), so
+// the device never keeps a button down. Return whether anything was queued.
 bool send_pointer_move(DeviceStreams& streams, const DeviceStreamSession& session,
                        const std::optional<vexa_ui::Rect>& drawn, double px, double py);
 bool send_pointer_button(DeviceStreams& streams, DeviceStreamSession& session,
                          const std::optional<vexa_ui::Rect>& drawn, int button, bool pressed,
                          double px, double py);
+// A key release is sent only for a key whose press was.
 bool send_key(DeviceStreams& streams, DeviceStreamSession& session, std::string_view physical,
               bool pressed);
 // Whether the press of that physical key reached the device and its release has not.

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <utility>
 
-#include "rfb/utf8.hpp"
 
 namespace rfb {
 
@@ -31,22 +30,6 @@ std::array<std::uint8_t, 10> update_request_message(bool incremental, std::uint1
   return {3, static_cast<std::uint8_t>(incremental ? 1 : 0), 0, 0, 0, 0,
           static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width),
           static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height)};
-}
-
-std::optional<std::uint32_t> vnc_keysym(std::string_view key, std::string_view text) {
-  static constexpr std::pair<std::string_view, std::uint32_t> kNamed[] = {
-      {"Enter", 0xff0d},     {"Tab", 0xff09},        {"Space", 0x0020},     {" ", 0x0020},
-      {"ArrowDown", 0xff54}, {"ArrowLeft", 0xff51},  {"ArrowRight", 0xff53}, {"ArrowUp", 0xff52},
-      {"Backspace", 0xff08}, {"Delete", 0xffff},     {"Escape", 0xff1b},
-  };
-  for (const auto& [name, keysym] : kNamed) {
-    if (key == name) return keysym;
-  }
-  if (text.empty()) return std::nullopt;
-  std::size_t at = 0;
-  auto cp = next_code_point(text, at);
-  if (!cp) return std::nullopt;
-  return static_cast<std::uint32_t>(*cp);
 }
 
 std::optional<std::uint8_t> vnc_button_bit(int button) {
@@ -81,6 +64,17 @@ std::optional<FramePoint> map_image_point(const ImageRect& drawn, std::uint16_t 
   auto y = map_axis(py, drawn.y0, drawn.y1, height);
   if (!x || !y) return std::nullopt;
   return FramePoint{*x, *y};
+}
+
+std::optional<FramePoint> nearest_image_point(const ImageRect& drawn, std::uint16_t width,
+                                              std::uint16_t height, double px, double py) {
+  if (!(drawn.x1 - drawn.x0 > 0) || !(drawn.y1 - drawn.y0 > 0) || std::isnan(px) || std::isnan(py)) {
+    return std::nullopt;
+  }
+  // Just inside the far edges, which are not part of the image.
+  double x = std::clamp(px, drawn.x0, std::nextafter(drawn.x1, drawn.x0));
+  double y = std::clamp(py, drawn.y0, std::nextafter(drawn.y1, drawn.y0));
+  return map_image_point(drawn, width, height, x, y);
 }
 
 }  // namespace rfb

@@ -32,11 +32,6 @@ std::array<std::uint8_t, 6> pointer_event_message(std::uint8_t mask, std::uint16
 std::array<std::uint8_t, 10> update_request_message(bool incremental, std::uint16_t width,
                                                     std::uint16_t height);
 
-// The keysym for a key press: the named keys of the table, otherwise the code point of the
-// first character of the key's text (as a bare code point, without the X11 Unicode offset);
-// nothing when there is no text. `key` is the UI framework's named key value.
-std::optional<std::uint32_t> vnc_keysym(std::string_view key, std::string_view text);
-
 // The RFB mask bit for a UI button (0 primary, 1 secondary, 2 middle); none for others.
 std::optional<std::uint8_t> vnc_button_bit(int button);
 // The mask after a press or release of `button`; other buttons leave it unchanged.
@@ -58,5 +53,9 @@ struct FramePoint {
 // only the drawn rectangle counts.
 std::optional<FramePoint> map_image_point(const ImageRect& drawn, std::uint16_t width,
                                           std::uint16_t height, double px, double py);
+// The framebuffer pixel nearest to a logical point anywhere, inside the image or not: where a
+// button pressed in the picture and released outside it is let go.
+std::optional<FramePoint> nearest_image_point(const ImageRect& drawn, std::uint16_t width,
+                                              std::uint16_t height, double px, double py);
 
 }  // namespace rfb

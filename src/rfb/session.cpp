@@ -104,11 +104,8 @@ std::expected<void, std::string> send_vnc_input(VncSession& session, VncInput in
   return std::unexpected("VNC session input channel is closed");
 }
 
-void send_vnc_key(VncSession& session, std::string_view key, std::string_view text) {
-  auto keysym = vnc_keysym(key, text);
-  if (!keysym) return;
-  (void)send_vnc_input(session, VncInput::key(true, *keysym));
-  (void)send_vnc_input(session, VncInput::key(false, *keysym));
+void send_vnc_key(VncSession& session, VncKeyboard& keyboard, const KeyStroke& stroke, bool pressed) {
+  for (const auto& input : keyboard.change(stroke, pressed)) (void)send_vnc_input(session, input);
 }
 
 std::optional<FramePoint> map_view_point(const VncSession& session,
@@ -118,6 +115,15 @@ std::optional<FramePoint> map_view_point(const VncSession& session,
   auto snap = session.frames->current();
   if (!snap) return std::nullopt;
   return map_image_point(*drawn, snap->width, snap->height, px, py);
+}
+
+std::optional<FramePoint> nearest_view_point(const VncSession& session,
+                                             const std::optional<ImageRect>& drawn, double px,
+                                             double py) {
+  if (!drawn || session.status->get().kind != SessionStatus::Kind::Connected) return std::nullopt;
+  auto snap = session.frames->current();
+  if (!snap) return std::nullopt;
+  return nearest_image_point(*drawn, snap->width, snap->height, px, py);
 }
 
 bool VncPointer::move(VncSession& session, const std::optional<ImageRect>& drawn, double lx,
@@ -133,11 +139,30 @@ bool VncPointer::move(VncSession& session, const std::optional<ImageRect>& drawn
 
 void VncPointer::button(VncSession& session, const std::optional<ImageRect>& drawn, int button,
                         bool pressed, bool dialog_open) {
+  auto bit = vnc_button_bit(button);
+  if (!bit) return;
+  if (!pressed) {
+    // Kept while nothing is drawn: the remote still holds the button.
+    auto p = nearest_view_point(session, drawn, x, y);
+    if (!(mask & *bit) || !p) return;
+    mask = vnc_button_mask(mask, button, false);
+    (void)send_vnc_input(session, VncInput::pointer(mask, p->x, p->y));
+    return;
+  }
   if (dialog_open) return;
   auto p = map_view_point(session, drawn, x, y);
   if (!p) return;
-  mask = vnc_button_mask(mask, button, pressed);
+  mask = vnc_button_mask(mask, button, true);
   (void)send_vnc_input(session, VncInput::pointer(mask, p->x, p->y));
+}
+
+bool VncPointer::release_all(VncSession& session, const std::optional<ImageRect>& drawn) {
+  if (!mask) return false;
+  mask = 0;
+  if (auto p = nearest_view_point(session, drawn, x, y)) {
+    (void)send_vnc_input(session, VncInput::pointer(0, p->x, p->y));
+  }
+  return true;
 }
 
 }  // namespace rfb

@@ -13,6 +13,7 @@
 #include "platform/sys/session_status.hpp"
 #include "rfb/framebuffer.hpp"
 #include "rfb/input.hpp"
+#include "rfb/keyboard.hpp"
 #include "rfb/session_loop.hpp"
 #include "rfb/transport.hpp"
 
@@ -43,13 +44,18 @@ std::optional<std::string> vnc_password_from_environment();
 // Queues one input without blocking.
 std::expected<void, std::string> send_vnc_input(VncSession& session, VncInput input);
 
-// A key press as the view sends it: press and release of the mapped keysym; results dropped.
-void send_vnc_key(VncSession& session, std::string_view key, std::string_view text);
+// A key press or release as the window reports it: whatever `keyboard` makes of it is queued;
+// input that does not fit the queue is dropped.
+void send_vnc_key(VncSession& session, VncKeyboard& keyboard, const KeyStroke& stroke, bool pressed);
 
 // `map_image_point` for the session's current image, only while it is Connected.
 std::optional<FramePoint> map_view_point(const VncSession& session,
                                          const std::optional<ImageRect>& drawn, double px,
                                          double py);
+// `nearest_image_point` for the session's current image, only while it is Connected.
+std::optional<FramePoint> nearest_view_point(const VncSession& session,
+                                             const std::optional<ImageRect>& drawn, double px,
+                                             double py);
 
 // The UI-side pointer state of the active session and its two handlers. Positions are logical
 // pixels. Input that does not fit the queue is dropped.
@@ -61,8 +67,12 @@ struct VncPointer {
   // Returns whether the position changed (the caller then requests a redraw).
   bool move(VncSession& session, const std::optional<ImageRect>& drawn, double lx, double ly,
             bool dialog_open);
+  // A press counts inside the image only; the release of a held button is sent wherever the
+  // pointer is, at the image's nearest point, so the remote never keeps it down.
   void button(VncSession& session, const std::optional<ImageRect>& drawn, int button,
               bool pressed, bool dialog_open);
+  // Lets go of every held button at the image's nearest point; returns whether one was held.
+  bool release_all(VncSession& session, const std::optional<ImageRect>& drawn);
 };
 
 // The worker's body after connecting, on any transport: handshake, first request, Connected,

@@ -13,8 +13,8 @@ using SK = vexa::sys::SessionStatus::Kind;
 bool route_session_key(SessionManager& sessions, const vexa_ui::Key& key) {
   auto status = sessions.status();
   if (!status || status->kind != SK::Connected) return false;
-  if (!key.pressed) return true;
   if (auto* s = sessions.ssh_session()) {
+    if (!key.pressed) return true;
     std::string bytes = vt::key_bytes(key.key, key.text, {key.modifiers.ctrl, key.modifiers.shift, key.modifiers.alt});
     if (!bytes.empty()) {
       // A full or closed queue drops the key; the delivery path reports why.
@@ -23,7 +23,9 @@ bool route_session_key(SessionManager& sessions, const vexa_ui::Key& key) {
     return true;
   }
   if (auto* v = sessions.vnc_session()) {
-    rfb::send_vnc_key(*v, key.key, key.text);
+    const auto& m = key.modifiers;
+    rfb::send_vnc_key(*v, sessions.surface.keyboard,
+                      {key.code, key.key, key.text, m.ctrl || m.alt || m.meta, m.shift}, key.pressed);
     return true;
   }
   return false;
@@ -34,6 +36,20 @@ bool route_device_key(SessionManager& sessions, const vexa_ui::Key& key) {
   if (!d || d->status.kind != SK::Connected) return false;
   if (!key.code.empty()) device::send_key(sessions.streams, *d, key.code, key.pressed);
   return true;
+}
+
+bool release_held_input(SessionManager& sessions) {
+  bool held = false;
+  if (auto* d = sessions.device_session()) held = device::release_held_input(sessions.streams, *d);
+  auto& surface = sessions.surface;
+  auto* v = sessions.vnc_session();
+  auto keys = surface.keyboard.release_all();
+  if (v) {
+    for (const auto& input : keys) (void)rfb::send_vnc_input(*v, input);
+    held = surface.pointer.release_all(*v, surface.drawn) || held;
+  }
+  surface.pointer.mask = 0;
+  return held || !keys.empty();
 }
 
 PointerOutcome route_pointer(SessionManager& sessions, const vexa_ui::Event& event, double scale, bool dialog_open) {
@@ -62,8 +78,12 @@ PointerOutcome route_pointer(SessionManager& sessions, const vexa_ui::Event& eve
   if (auto* button = std::get_if<vexa_ui::PointerButton>(&event)) {
     auto& drawn = surface.drawn;
     vexa_ui::Point p{button->position.x / scale, button->position.y / scale};
-    if (!drawn || p.x < drawn->x0 || p.x >= drawn->x1 || p.y < drawn->y0 || p.y >= drawn->y1) return {};
-    surface.pointer.move(*v, drawn, p.x, p.y, dialog_open);
+    bool inside = drawn && p.x >= drawn->x0 && p.x < drawn->x1 && p.y >= drawn->y0 && p.y < drawn->y1;
+    auto bit = rfb::vnc_button_bit(button->button);
+    bool held = bit && (surface.pointer.mask & *bit);
+    if (!inside && (button->pressed || !held)) return {};
+    if (inside) surface.pointer.move(*v, drawn, p.x, p.y, dialog_open);
+    else surface.pointer.x = p.x, surface.pointer.y = p.y;
     surface.pointer.button(*v, drawn, button->button, button->pressed, dialog_open);
     return {true, false};
   }

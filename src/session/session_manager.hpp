@@ -52,6 +52,7 @@ struct SurfaceMemory {
   std::shared_ptr<const rfb::FrameSnapshot> frame;
   std::optional<rfb::ImageRect> drawn;
   rfb::VncPointer pointer;
+  rfb::VncKeyboard keyboard;  // the keys the VNC session holds on the remote desktop
   std::optional<vexa_ui::ImagePixels> picture;  // the device stream's newest picture
 };
 

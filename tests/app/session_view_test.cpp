@@ -141,4 +141,109 @@ TEST(SessionView, DeviceKeysHeldWhenFocusGoesOrADialogOpensAreReleased) {
   a.handle_event(physical("KeyD", false));  // never pressed on the device: stays with the dialog
   a.handle_event(physical("KeyS", false));
   EXPECT_EQ(device_inputs(a), (std::vector<ds::DeviceInput>{ds::Key{true, 31}, ds::Key{false, 31}}));
+  a.execute(cmd::CancelConfirmation{});
+
+  // Control+N leaves for the form: Control is let go at once and N never reaches the device.
+  h.frame();
+  h.key("ctrl+n");
+  EXPECT_EQ(a.screen, Screen::FormNew);
+  EXPECT_EQ(device_inputs(a), (std::vector<ds::DeviceInput>{ds::Key{true, 29}, ds::Key{false, 29}}));
+}
+
+namespace {
+
+// A connected VNC session with a 320x240 desktop whose input queue the test reads.
+struct FakeVnc {
+  vexa::sys::Receiver<rfb::VncInput> queue;
+
+  FakeVnc(Harness& h, const Uuid& id) {
+    auto channel = vexa::sys::bounded<rfb::VncInput>(256);
+    rfb::VncSession s{std::move(channel.sender), vexa::sys::make_status_cell(),
+                      std::make_shared<rfb::FrameSlot>(), std::make_shared<rfb::SessionCounters>()};
+    s.status->set(vexa::sys::SessionStatus::connected());
+    s.frames->publish(rfb::Framebuffer(320, 240).snapshot());
+    queue = std::move(channel.receiver);
+    h.app->execute(cmd::Connect{id});
+    h.app->sessions.set_slot_for_test(session::VncLive{std::move(s)});
+    h.frame();
+  }
+  std::vector<rfb::VncInput> sent() {
+    std::vector<rfb::VncInput> out;
+    while (auto m = queue.try_recv()) out.push_back(*m);
+    return out;
+  }
+};
+
+vexa_ui::Key key(std::string name, std::string code, std::string text, vexa_ui::Modifiers m, bool pressed) {
+  return {std::move(name), std::move(text), std::move(code), m, pressed};
+}
+
+}  // namespace
+
+TEST(SessionView, VncKeysArriveAsPressedAndWhatIsHeldIsLetGoOnLeaving) {
+  using I = rfb::VncInput;
+  using V = std::vector<rfb::VncInput>;
+  auto h = Harness::sample();
+  RemoteApp& a = *h.app;
+  FakeVnc vnc(h, h.named("Office NAS").id);
+  h.key("ctrl+c");
+  h.key("alt+F4");
+  h.key("PageUp");
+  EXPECT_EQ(vnc.sent(), (V{I::key(true, 0xffe3), I::key(true, 'c'), I::key(false, 'c'), I::key(false, 0xffe3),
+                           I::key(true, 0xffe9), I::key(true, 0xffc1), I::key(false, 0xffc1), I::key(false, 0xffe9),
+                           I::key(true, 0xff55), I::key(false, 0xff55)}));
+
+  // Shift and a capital held, then Control+N opens the form: the desktop is let go of all three
+  // once, and the releases that follow on the form reach nothing.
+  a.handle_event(key("Shift", "ShiftLeft", "", {.shift = true}, true));
+  a.handle_event(key("A", "KeyA", "A", {.shift = true}, true));
+  h.key("ctrl+n");
+  EXPECT_EQ(a.screen, Screen::FormNew);
+  a.handle_event(key("A", "KeyA", "", {.shift = true}, false));
+  a.handle_event(key("Shift", "ShiftLeft", "", {}, false));
+  EXPECT_EQ(vnc.sent(), (V{I::key(true, 0xffe1), I::key(true, 'A'), I::key(true, 0xffe3), I::key(false, 0xffe3),
+                           I::key(false, 'A'), I::key(false, 0xffe1)}));
+
+  // Losing the keyboard lets go too.
+  a.screen = Screen::Session;
+  h.frame();
+  a.handle_event(key("Control", "ControlRight", "", {.ctrl = true}, true));
+  a.handle_event(vexa_ui::FocusLost{});
+  a.handle_event(key("Control", "ControlRight", "", {}, false));
+  EXPECT_EQ(vnc.sent(), (V{I::key(true, 0xffe4), I::key(false, 0xffe4)}));
+}
+
+TEST(SessionView, VncButtonReleasedOutsideThePictureAndPointerOnOtherScreens) {
+  using I = rfb::VncInput;
+  using V = std::vector<rfb::VncInput>;
+  auto h = Harness::sample();
+  RemoteApp& a = *h.app;
+  FakeVnc vnc(h, h.named("Office NAS").id);
+  ASSERT_TRUE(a.sessions.surface.drawn);
+  auto r = *a.sessions.surface.drawn;
+  vexa_ui::Point centre{(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
+  a.handle_event(vexa_ui::PointerMove{centre});
+  a.handle_event(vexa_ui::PointerButton{centre, 0, true});
+  // Dragged up and out of the picture: released at its top edge above where the pointer is.
+  vexa_ui::Point above{centre.x, r.y0 - 30};
+  a.handle_event(vexa_ui::PointerMove{above});
+  a.handle_event(vexa_ui::PointerButton{above, 0, false});
+  // (A press goes to where it happened first, then the button.)
+  EXPECT_EQ(vnc.sent(), (V{I::pointer(0, 160, 120), I::pointer(0, 160, 120), I::pointer(1, 160, 120), I::pointer(0, 160, 0)}));
+
+  // A button still down when a dialog opens is let go once.
+  a.handle_event(vexa_ui::PointerMove{centre});
+  a.handle_event(vexa_ui::PointerButton{centre, 2, true});
+  a.execute(cmd::AskDelete{h.named("Office NAS").id});
+  a.handle_event(vexa_ui::PointerButton{centre, 2, false});
+  EXPECT_EQ(vnc.sent(), (V{I::pointer(0, 160, 120), I::pointer(0, 160, 120), I::pointer(2, 160, 120), I::pointer(0, 160, 120)}));
+  a.execute(cmd::CancelConfirmation{});
+
+  // On the list the pointer and keys stay in the app, though the session is still live.
+  a.execute(cmd::OpenList{});
+  h.frame();
+  a.handle_event(vexa_ui::PointerMove{centre});
+  a.handle_event(vexa_ui::PointerMove{{centre.x + 5, centre.y + 5}});
+  h.type("x");
+  EXPECT_EQ(vnc.sent(), V{});
 }

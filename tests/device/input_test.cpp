@@ -9,16 +9,27 @@ namespace {
 
 using namespace device;
 
+// Window physical key to Linux input event code.
 TEST(DeviceInput, PhysicalKeyTable) {
   const std::vector<std::pair<std::string_view, std::optional<std::uint32_t>>> cases{
-      {"Digit1", 2},      {"Digit9", 10},     {"Digit0", 11},      {"KeyQ", 16},
-      {"KeyP", 25},       {"KeyA", 30},       {"KeyL", 38},        {"KeyZ", 44},
-      {"KeyM", 50},       {"Escape", 1},      {"Backspace", 14},   {"Tab", 15},
-      {"Enter", 28},      {"ControlLeft", 29}, {"ControlRight", 97}, {"ShiftLeft", 42},
-      {"ShiftRight", 54}, {"AltLeft", 56},    {"AltRight", 100},   {"Space", 57},
-      {"ArrowUp", 103},   {"ArrowLeft", 105}, {"ArrowRight", 106}, {"ArrowDown", 108},
-      {"", std::nullopt}, {"keyq", std::nullopt}, {"F1", std::nullopt}, {"Numpad1", std::nullopt},
-      {"Semicolon", std::nullopt}, {"MetaLeft", std::nullopt},
+      {"Digit1", 2},          {"Digit9", 10},         {"Digit0", 11},         {"KeyQ", 16},
+      {"KeyP", 25},           {"KeyA", 30},           {"KeyL", 38},           {"KeyZ", 44},
+      {"KeyM", 50},           {"Escape", 1},          {"Backspace", 14},      {"Tab", 15},
+      {"Enter", 28},          {"ControlLeft", 29},    {"ControlRight", 97},   {"ShiftLeft", 42},
+      {"ShiftRight", 54},     {"AltLeft", 56},        {"AltRight", 100},      {"Space", 57},
+      {"MetaLeft", 125},      {"MetaRight", 126},     {"CapsLock", 58},       {"ContextMenu", 127},
+      {"ArrowUp", 103},       {"ArrowLeft", 105},     {"ArrowRight", 106},    {"ArrowDown", 108},
+      {"Home", 102},          {"End", 107},           {"PageUp", 104},        {"PageDown", 109},
+      {"Insert", 110},        {"Delete", 111},        {"PrintScreen", 99},    {"Pause", 119},
+      {"F1", 59},             {"F10", 68},            {"F11", 87},            {"F12", 88},
+      {"F13", 183},           {"F24", 194},           {"Minus", 12},          {"Equal", 13},
+      {"BracketLeft", 26},    {"BracketRight", 27},   {"Semicolon", 39},      {"Quote", 40},
+      {"Backquote", 41},      {"Backslash", 43},      {"Comma", 51},          {"Period", 52},
+      {"Slash", 53},          {"IntlBackslash", 86},  {"NumLock", 69},        {"Numpad7", 71},
+      {"Numpad5", 76},        {"Numpad1", 79},        {"Numpad0", 82},        {"NumpadDecimal", 83},
+      {"NumpadEnter", 96},    {"NumpadDivide", 98},   {"NumpadMultiply", 55}, {"NumpadSubtract", 74},
+      {"NumpadAdd", 78},      {"NumpadEqual", 117},   {"", std::nullopt},     {"keyq", std::nullopt},
+      {"F25", std::nullopt},  {"Fn", std::nullopt},   {"Control", std::nullopt},
   };
   for (const auto& [code, want] : cases) EXPECT_EQ(linux_key_code(code), want) << code;
   // Every letter and digit is mapped, each to its own code.
@@ -27,7 +38,7 @@ TEST(DeviceInput, PhysicalKeyTable) {
   for (char c = '0'; c <= '9'; ++c) seen.insert(linux_key_code(std::string("Digit") + c).value());
   EXPECT_EQ(seen.size(), 36u);
   EXPECT_EQ(key_input("KeyW", false), ds::DeviceInput(ds::Key{false, 17}));
-  EXPECT_FALSE(key_input("F5", true));
+  EXPECT_FALSE(key_input("F25", true));
 }
 
 TEST(DeviceInput, PointerMapsIntoTheSurfaceClampedAndFractional) {
@@ -102,7 +113,9 @@ TEST_F(LiveSessionInput, ClicksMovesAndKeysOnlyOnceConnectedAndMapped) {
   EXPECT_FALSE(send_pointer_button(streams, session, drawn, 4, true, 200, 150));
   EXPECT_TRUE(send_key(streams, session, "KeyA", true));
   EXPECT_TRUE(send_key(streams, session, "KeyA", false));
-  EXPECT_FALSE(send_key(streams, session, "F1", true));
+  EXPECT_FALSE(send_key(streams, session, "KeyA", false));  // not held any more
+  EXPECT_FALSE(send_key(streams, session, "KeyB", false));  // pressed elsewhere
+  EXPECT_FALSE(send_key(streams, session, "F25", true));
   EXPECT_EQ(sent(), (std::vector<ds::DeviceInput>{
                         ds::PointerMove{400, 300}, ds::PressMarker{1}, ds::PointerButton{true, 272},
                         ds::PointerButton{false, 272}, ds::PointerButton{true, 273},
@@ -117,8 +130,13 @@ TEST_F(LiveSessionInput, AReleaseOutsideTheImageStillReachesTheDevice) {
   EXPECT_TRUE(send_pointer_button(streams, session, drawn, 0, true, 10, 10));
   EXPECT_FALSE(send_pointer_move(streams, session, drawn, 500, 10));
   EXPECT_TRUE(send_pointer_button(streams, session, drawn, 0, false, 500, 10));
+  // Let go at the nearest edge point of the picture.
   EXPECT_EQ(sent(), (std::vector<ds::DeviceInput>{ds::PressMarker{1}, ds::PointerButton{true, 272},
-                                                  ds::PointerButton{false, 272}}));
+                                                  ds::PointerMove{799, 20}, ds::PointerButton{false, 272}}));
+  EXPECT_TRUE(send_pointer_button(streams, session, drawn, 1, true, 100, 100));
+  EXPECT_TRUE(send_pointer_button(streams, session, drawn, 1, false, -50, 900));
+  EXPECT_EQ(sent(), (std::vector<ds::DeviceInput>{ds::PointerButton{true, 273},
+                                                  ds::PointerMove{0, 599}, ds::PointerButton{false, 273}}));
   // Once released, a stray release outside sends nothing.
   EXPECT_FALSE(send_pointer_button(streams, session, drawn, 0, false, 500, 10));
 }

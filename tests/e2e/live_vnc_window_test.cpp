@@ -110,10 +110,86 @@ TEST(LiveWindow, VncDesktopIsDrawnWhereTheViewPlacesItAndClicksAndKeysReachTheSe
                                                     {false, 'k'}, {true, 0xff0d}, {false, 0xff0d}};
   EXPECT_EQ(observer.keys(typed.size()), typed);
 
+  // Chords and held keys arrive as the user pressed them, with the modifiers held on the server.
+  using Key = rfb::test::X11Observer::Key;
+  constexpr auto C = rfb::test::X11Observer::kControl, A = rfb::test::X11Observer::kAlt,
+                 S = rfb::test::X11Observer::kShift;
+  // (xdotool's "ctrl+c" lets go of Control before C; a hand lets go of C first.)
+  ASSERT_EQ(w.key_down("ctrl"), "");
+  ASSERT_EQ(w.key("c"), "");
+  ASSERT_EQ(w.key_up("ctrl"), "");
+  ASSERT_EQ(w.key_down("alt"), "");
+  ASSERT_EQ(w.key("F4"), "");
+  ASSERT_EQ(w.key_up("alt"), "");
+  ASSERT_EQ(w.key_down("shift"), "");
+  ASSERT_EQ(w.key("a Next"), "");
+  ASSERT_EQ(w.key_up("shift"), "");
+  std::vector<Key> chords = {{true, 0xffe3, 0},  {true, 'c', C},     {false, 'c', C},     {false, 0xffe3, C},
+                             {true, 0xffe9, 0},  {true, 0xffc1, A},  {false, 0xffc1, A},  {false, 0xffe9, A},
+                             {true, 0xffe1, 0},  {true, 'a', S},     {false, 'a', S},     {true, 0xff56, S},
+                             {false, 0xff56, S}, {false, 0xffe1, S}};
+  EXPECT_EQ(observer.keys(chords.size()), chords);
+
+  // Pressed on the image, dragged out into the margin and released there: the server lets go
+  // at the image's left edge, level with the pointer.
+  ASSERT_EQ(w.press(px, py), "");
+  EXPECT_TRUE(observer.wait_pointer(expected->x, expected->y, 1));
+  ASSERT_EQ(w.move_pointer(s.x + 2, py), "");
+  ASSERT_EQ(w.release(), "");
+  EXPECT_TRUE(observer.wait_pointer(0, expected->y, 0)) << "the button stayed down on the server";
+
   ASSERT_EQ(w.key("ctrl+w"), "");
   tree = w.wait_a11y([](const json& t) { return !a11y_node(t, "remote.session.status"); });
   ASSERT_TRUE(tree);
   EXPECT_FALSE(a11y_node(*tree, "remote.session.status"));
+  ASSERT_TRUE(w.request_close());
+  EXPECT_EQ(w.wait_exit(10000), 0);
+}
+
+// Control held down while Control+F leaves for the list: the desktop is let go of it at once;
+// while the list is shown, nothing typed or moved reaches the desktop, though its session lives.
+TEST(LiveWindow, LeavingTheVncSessionLetsGoAndTheListKeepsItsInput) {
+  auto server = rfb::test::XvncServer::start({640, 480, std::nullopt});
+  ASSERT_TRUE(server) << server.error();
+  rfb::test::X11Observer observer((*server)->display());
+  ASSERT_TRUE(observer.ok());
+  E2eDocument doc;
+  auto id = add_profile(doc, "Desk",
+                        "--perform remote.kind:VNC --perform remote.field:host=127.0.0.1 --perform remote.field:port=" +
+                            std::to_string((*server)->port()));
+  ASSERT_EQ(id.size(), 36u);
+  auto placed = e2e::desktop_for(doc.file(), id, {1280, 800}, 640, 480);
+  ASSERT_TRUE(placed);
+  E2eWindow w(doc, WindowOptions{.env = {{"REMOTE_LIVE_SESSIONS", "1"}}, .mirror_a11y = true});
+  ASSERT_EQ(w.problem(), "");
+  ASSERT_TRUE(w.wait_drawn());
+  ASSERT_EQ(w.key("Down"), "");
+  const std::string row = "remote.connection:" + id + ":select";
+  ASSERT_TRUE(w.wait_a11y([&](const json& t) { return is_selected(t, row); }));
+  ASSERT_NO_FATAL_FAILURE(connect_selected(w, "Desk"));
+  auto tree = w.wait_a11y([](const json& t) { return status_of(t) == "Connected"; }, kSessionWaitMs);
+  ASSERT_TRUE(tree && status_of(*tree) == "Connected");
+  const auto& img = placed->image;
+  double px = std::round(img.x + img.width / 2), py = std::round(img.y + img.height / 2);
+  auto centre = rfb::map_image_point({img.x, img.y, img.right(), img.bottom()}, 640, 480, px, py);
+  ASSERT_TRUE(centre);
+  ASSERT_EQ(w.move_pointer(px, py), "");
+  ASSERT_TRUE(observer.wait_pointer(centre->x, centre->y, 0));
+
+  using Key = rfb::test::X11Observer::Key;
+  ASSERT_EQ(w.key_down("ctrl"), "");
+  ASSERT_EQ(w.key("f"), "");
+  std::vector<Key> let_go = {{true, 0xffe3, 0}, {false, 0xffe3, rfb::test::X11Observer::kControl}};
+  EXPECT_EQ(observer.keys(let_go.size()), let_go) << "Control stayed down on the server";
+  ASSERT_EQ(w.key_up("ctrl"), "");
+  tree = w.wait_a11y([](const json& t) { return !a11y_node(t, "remote.session.status"); });
+  ASSERT_TRUE(tree);
+
+  ASSERT_EQ(w.move_pointer(px + 40, py + 30), "");
+  ASSERT_EQ(w.type("zq"), "");
+  ASSERT_EQ(w.key("Escape F5"), "");
+  EXPECT_EQ(observer.keys(1, 1500), std::vector<Key>{});
+  EXPECT_TRUE(observer.wait_pointer(centre->x, centre->y, 0)) << "the list's pointer moved the desktop's";
   ASSERT_TRUE(w.request_close());
   EXPECT_EQ(w.wait_exit(10000), 0);
 }

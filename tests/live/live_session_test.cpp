@@ -7,6 +7,7 @@
 
 #include "support/process.hpp"
 #include "support/sshd_fixture.hpp"
+#include "support/vnc_x11_observer.hpp"
 #include "support/vnc_xvnc_fixture.hpp"
 
 using namespace test_support;
@@ -127,6 +128,41 @@ TEST(LiveVnc, ConnectsToXvncAndShowsTheDesktop) {
   EXPECT_TRUE(find_node(docs[0], "remote.session.scale"));
   EXPECT_FALSE(find_node(docs[1], "remote.session.status"));  // back on the list
   EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+// The headless launcher's --key drives a remote desktop as a keyboard would: modifiers down
+// first, the key down and up, the modifiers up.
+TEST(LiveVnc, ScriptedKeysReachTheDesktopAsAKeyboardSendsThem) {
+  auto server = rfb::test::XvncServer::start({320, 240, std::nullopt});
+  ASSERT_TRUE(server) << server.error();
+  rfb::test::X11Observer observer((*server)->display());
+  ASSERT_TRUE(observer.ok());
+  Workspace w;
+  auto id = w.add_profile("--perform remote.kind:VNC --perform remote.field:name=Desk --perform remote.field:host=127.0.0.1"
+                          " --perform remote.field:port=" + std::to_string((*server)->port()));
+  ASSERT_EQ(id.size(), 36u);
+  auto r = w.run("", "--perform remote.connection:" + id + ":connect --perform remote.confirmation.confirm --run-ms 3000"
+                     " --key ctrl+c --key alt+F4 --key shift+a --key F5 --key PageUp --key super+Insert"
+                     " --key , --run-ms 1000 --a11y-dump");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  auto docs = dumps(r.out);
+  ASSERT_EQ(docs.size(), 1u);
+  ASSERT_EQ(label_of(docs[0], "remote.session.status"), "Connected");
+  using Key = rfb::test::X11Observer::Key;
+  constexpr auto C = rfb::test::X11Observer::kControl, A = rfb::test::X11Observer::kAlt,
+                 S = rfb::test::X11Observer::kShift;
+  std::vector<Key> expected = {
+      {true, 0xffe3, 0},  {true, 'c', C},      {false, 'c', C},     {false, 0xffe3, C},
+      {true, 0xffe9, 0},  {true, 0xffc1, A},   {false, 0xffc1, A},  {false, 0xffe9, A},
+      {true, 0xffe1, 0},  {true, 'a', S},      {false, 'a', S},     {false, 0xffe1, S},
+      {true, 0xffc2, 0},  {false, 0xffc2, 0},  {true, 0xff55, 0},   {false, 0xff55, 0}};
+  auto keys = observer.keys(expected.size() + 6);
+  ASSERT_GE(keys.size(), expected.size());
+  EXPECT_EQ(std::vector<Key>(keys.begin(), keys.begin() + static_cast<long>(expected.size())), expected);
+  // super+Insert and the comma follow; the server's keymap decides their modifier bits.
+  ASSERT_EQ(keys.size(), expected.size() + 6);
+  EXPECT_EQ(keys[expected.size() + 1].keysym, 0xff63u);
+  EXPECT_EQ(keys[expected.size() + 4].keysym, static_cast<std::uint32_t>(','));
 }
 
 TEST(LiveVnc, RefusedPortFailsWithTheOsText) {

@@ -3,25 +3,84 @@
 #include <cmath>
 
 #include "rfb/input.hpp"
+#include "rfb/keyboard.hpp"
 
 namespace rfb {
 namespace {
 
-TEST(RfbKeys, NamedKeysAndText) {
+// Window key to X11 keysym. Non-printing keys go by their physical key (left and right
+// modifiers differ) or name; printable keys by their text, or by the key's own character while
+// Control or Alt is held.
+TEST(RfbKeys, WindowKeyToKeysym) {
   struct Case {
-    const char* key;
-    const char* text;
+    KeyStroke stroke;
     std::optional<std::uint32_t> keysym;
   } cases[] = {
-      {"Enter", "\r", 0xff0d},     {"Tab", "\t", 0xff09},      {"Space", " ", 0x20},
-      {" ", " ", 0x20},            {"ArrowDown", "", 0xff54},  {"ArrowLeft", "", 0xff51},
-      {"ArrowRight", "", 0xff53},  {"ArrowUp", "", 0xff52},    {"Backspace", "", 0xff08},
-      {"Delete", "", 0xffff},      {"Escape", "", 0xff1b},     {"a", "a", 0x61},
-      {"é", "é", 0xe9},            {"中", "中", 0x4e2d},       {"Home", "", std::nullopt},
-      {"F5", "", std::nullopt},    {"Shift", "", std::nullopt}, {"Unidentified", "xy", 0x78},
-      {"😀", "😀", 0x1f600},      {"bad", "\xff", std::nullopt},
+      {{"ShiftLeft", "Shift", ""}, 0xffe1},       {{"ShiftRight", "Shift", ""}, 0xffe2},
+      {{"ControlLeft", "Control", ""}, 0xffe3},   {{"ControlRight", "Control", ""}, 0xffe4},
+      {{"AltLeft", "Alt", ""}, 0xffe9},           {{"AltRight", "Alt", ""}, 0xffea},
+      {{"MetaLeft", "Meta", ""}, 0xffeb},         {{"MetaRight", "Meta", ""}, 0xffec},
+      {{"", "Control", ""}, 0xffe3},              {{"CapsLock", "CapsLock", ""}, 0xffe5},
+      {{"F1", "F1", ""}, 0xffbe},                 {{"F4", "F4", ""}, 0xffc1},
+      {{"F12", "F12", ""}, 0xffc9},               {{"F24", "F24", ""}, 0xffd5},
+      {{"", "F13", ""}, 0xffca},                  {{"", "F25", ""}, std::nullopt},
+      {{"", "F0", ""}, std::nullopt},             {{"", "F01", ""}, std::nullopt},
+      {{"PageUp", "PageUp", ""}, 0xff55},         {{"PageDown", "PageDown", ""}, 0xff56},
+      {{"Insert", "Insert", ""}, 0xff63},         {{"Delete", "Delete", ""}, 0xffff},
+      {{"Home", "Home", ""}, 0xff50},             {{"End", "End", ""}, 0xff57},
+      {{"ArrowLeft", "ArrowLeft", ""}, 0xff51},   {{"ArrowUp", "ArrowUp", ""}, 0xff52},
+      {{"ArrowRight", "ArrowRight", ""}, 0xff53}, {{"ArrowDown", "ArrowDown", ""}, 0xff54},
+      {{"Enter", "Enter", "\r"}, 0xff0d},         {{"Tab", "Tab", "\t"}, 0xff09},
+      {{"Backspace", "Backspace", ""}, 0xff08},   {{"Escape", "Escape", ""}, 0xff1b},
+      {{"Space", "Space", " "}, 0x20},            {{"", " ", " "}, 0x20},
+      {{"Numpad0", "0", "0"}, 0xffb0},            {{"Numpad9", "9", "9"}, 0xffb9},
+      {{"NumpadEnter", "Enter", ""}, 0xff8d},     {{"NumpadAdd", "+", "+"}, 0xffab},
+      {{"NumpadDivide", "/", "/"}, 0xffaf},       {{"NumpadDecimal", ".", "."}, 0xffae},
+      {{"KeyA", "a", "a"}, 0x61},                 {{"KeyA", "A", "A", false, true}, 0x41},
+      {{"Digit1", "!", "!", false, true}, 0x21},  {{"Comma", ",", ","}, 0x2c},
+      {{"Slash", "?", "?"}, 0x3f},                {{"Backquote", "`", "`"}, 0x60},
+      {{"KeyE", "é", "é"}, 0xe9},                 {{"KeyQ", "й", "й"}, 0x01000439},
+      {{"", "中", "中"}, 0x01004e2d},              {{"", "😀", "😀"}, 0x0101f600},
+      // Control+C: the key's own character, whatever control code the text holds.
+      {{"KeyC", "c", "c", true}, 0x63},           {{"KeyC", "c", "\x03", true}, 0x63},
+      {{"KeyC", "c", "", true}, 0x63},            {{"KeyC", "c", "c", true, true}, 0x43},
+      {{"Digit2", "2", "", true}, 0x32},
+      {{"", "Unidentified", "xy"}, 0x78},         {{"KeyX", "", ""}, std::nullopt},
+      {{"", "bad", "\xff"}, std::nullopt},        {{"", "", "\x01"}, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(vnc_keysym(c.key, c.text), c.keysym) << c.key;
+  for (const auto& c : cases) {
+    EXPECT_EQ(vnc_keysym(c.stroke), c.keysym) << c.stroke.code << " " << c.stroke.key;
+  }
+}
+
+TEST(RfbKeys, EachPressAndReleaseAsItHappens) {
+  using I = VncInput;
+  using V = std::vector<VncInput>;
+  VncKeyboard k;
+  // Control+C as typed: Control down, c down, c up, Control up.
+  EXPECT_EQ(k.change({"ControlLeft", "Control", ""}, true), V{I::key(true, 0xffe3)});
+  EXPECT_EQ(k.change({"KeyC", "c", "c", true}, true), V{I::key(true, 0x63)});
+  EXPECT_EQ(k.change({"KeyC", "c", "", true}, false), V{I::key(false, 0x63)});
+  EXPECT_EQ(k.change({"ControlLeft", "Control", ""}, false), V{I::key(false, 0xffe3)});
+  EXPECT_FALSE(k.holding());
+  // Shift let go before the letter: the letter's release is still the capital it pressed.
+  EXPECT_EQ(k.change({"ShiftLeft", "Shift", ""}, true), V{I::key(true, 0xffe1)});
+  EXPECT_EQ(k.change({"KeyA", "A", "A", false, true}, true), V{I::key(true, 0x41)});
+  EXPECT_EQ(k.change({"KeyA", "A", "A", false, true}, true), V{I::key(true, 0x41)});  // repeat
+  EXPECT_EQ(k.change({"ShiftLeft", "Shift", ""}, false), V{I::key(false, 0xffe1)});
+  EXPECT_EQ(k.change({"KeyA", "a", ""}, false), V{I::key(false, 0x41)});
+  // A release without its press (pressed on another screen) and keys without a keysym: nothing.
+  EXPECT_EQ(k.change({"KeyB", "b", ""}, false), V{});
+  EXPECT_EQ(k.change({"KeyX", "", ""}, true), V{});
+  EXPECT_EQ(k.change({"KeyX", "", ""}, false), V{});
+  // Everything still held is let go once, the last pressed first.
+  k.change({"AltLeft", "Alt", ""}, true);
+  k.change({"F4", "F4", ""}, true);
+  k.change({"", "Shift", ""}, true);
+  EXPECT_TRUE(k.holding());
+  EXPECT_EQ(k.release_all(), (V{I::key(false, 0xffe1), I::key(false, 0xffc1), I::key(false, 0xffe9)}));
+  EXPECT_EQ(k.release_all(), V{});
+  EXPECT_EQ(k.change({"F4", "F4", ""}, false), V{});
 }
 
 TEST(RfbButtons, MaskBits) {
@@ -59,6 +118,24 @@ TEST(RfbPointMapping, FitAndOneToOne) {
   ImageRect small{50, 148, 350, 348};
   EXPECT_EQ(map_image_point(small, 300, 200, 50, 148), (FramePoint{0, 0}));
   EXPECT_EQ(map_image_point(small, 300, 200, 349.5, 347.5), (FramePoint{299, 199}));
+}
+
+TEST(RfbPointMapping, NearestPointForReleasesOutside) {
+  ImageRect small{50, 148, 350, 348};  // 300x200 drawn one to one
+  struct Case {
+    double px, py;
+    FramePoint want;
+  } cases[] = {
+      {100, 200, {50, 52}},   // inside: the same as the mapping
+      {-40, 200, {0, 52}},    {500, 200, {299, 52}},  {100, 0, {50, 0}},
+      {100, 900, {50, 199}},  {0, 0, {0, 0}},         {1e9, 1e9, {299, 199}},
+      {350, 348, {299, 199}},  // the far edges, which are outside the image
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(nearest_image_point(small, 300, 200, c.px, c.py), c.want) << c.px << "," << c.py;
+  }
+  EXPECT_EQ(nearest_image_point({0, 0, 0, 10}, 10, 10, 5, 5), std::nullopt);
+  EXPECT_EQ(nearest_image_point(small, 300, 200, std::nan(""), 5), std::nullopt);
 }
 
 TEST(RfbPointMapping, DegenerateCasesMapNothing) {

@@ -185,24 +185,31 @@ TEST(RfbSession, QueuedInputIsWrittenInOrder) {
   std::vector<std::uint8_t> got;
   FakeServer server([&](FakeConn& c) {
     test::serve_handshake(c, {.width = 100, .height = 100});
-    got = c.recv(8 + 8 + 6 + 6, 5s);
+    got = c.recv(8 + 8 + 6 + 6 + 6, 5s);
   });
   auto s = start(server);
   ASSERT_EQ(wait_status_change(s, SessionStatus::Kind::Connecting).kind,
             SessionStatus::Kind::Connected);
-  send_vnc_key(s, "Enter", "\r");
+  VncKeyboard keyboard;
+  send_vnc_key(s, keyboard, {"Enter", "Enter", "\r"}, true);
+  send_vnc_key(s, keyboard, {"Enter", "Enter", ""}, false);
   ImageRect drawn{0, 0, 50, 50};
   VncPointer pointer;
   EXPECT_TRUE(pointer.move(s, drawn, 10, 20, false));
   pointer.button(s, drawn, 1, true, false);
   pointer.button(s, std::nullopt, 1, false, false);  // nothing drawn: no mapping, mask kept
   EXPECT_EQ(pointer.mask, 0x04);
+  // Dragged out past the right edge: nothing moves there, and the release comes at the edge.
+  EXPECT_TRUE(pointer.move(s, drawn, 80, 20, false));
+  pointer.button(s, drawn, 1, false, false);
+  EXPECT_EQ(pointer.mask, 0);
   server.join();
   std::vector<std::uint8_t> expected = Bytes()
                                            .u8(4).u8(1).u16(0).u32(0xff0d)
                                            .u8(4).u8(0).u16(0).u32(0xff0d)
                                            .u8(5).u8(0).u16(20).u16(40)
-                                           .u8(5).u8(4).u16(20).u16(40);
+                                           .u8(5).u8(4).u16(20).u16(40)
+                                           .u8(5).u8(0).u16(99).u16(40);
   EXPECT_EQ(got, expected);
 }
 

@@ -64,13 +64,42 @@ TEST(RfbXvnc, NoneSecurityShowsTheScreenTakesInputAndEnds) {
   EXPECT_TRUE(observer.wait_pointer(124, 46, 0x04));
   ASSERT_TRUE(send_vnc_input(*s, VncInput::pointer(0, 124, 46)));
   EXPECT_TRUE(observer.wait_pointer(124, 46, 0));
+  // Pressed in the picture and released outside it: the server lets go at the nearest edge.
+  VncPointer pointer;
+  const ImageRect drawn{0, 0, 320, 240};
+  pointer.move(*s, drawn, 100, 50, false);
+  pointer.button(*s, drawn, 0, true, false);
+  EXPECT_TRUE(observer.wait_pointer(100, 50, 0x01));
+  pointer.move(*s, drawn, -30, 400, false);
+  pointer.button(*s, drawn, 0, false, false);
+  EXPECT_TRUE(observer.wait_pointer(0, 239, 0));
 
-  send_vnc_key(*s, "a", "a");
-  send_vnc_key(*s, "Enter", "\r");
-  auto keys = observer.keys(4);
+  // Control+C, Alt+F4 and a held Shift arrive as pressed, with the modifiers held on the server.
+  VncKeyboard k;
+  auto key = [&](KeyStroke stroke, bool pressed) { send_vnc_key(*s, k, stroke, pressed); };
+  key({"ControlLeft", "Control", ""}, true);
+  key({"KeyC", "c", "c", true}, true);
+  key({"KeyC", "c", ""}, false);
+  key({"ControlLeft", "Control", ""}, false);
+  key({"AltLeft", "Alt", ""}, true);
+  key({"F4", "F4", "", true}, true);
+  key({"F4", "F4", ""}, false);
+  key({"AltLeft", "Alt", ""}, false);
+  key({"ShiftLeft", "Shift", ""}, true);
+  key({"KeyA", "A", "A", false, true}, true);
+  key({"KeyA", "A", ""}, false);
+  key({"Enter", "Enter", "\r"}, true);
+  key({"Enter", "Enter", ""}, false);
+  key({"ShiftLeft", "Shift", ""}, false);
+  key({"PageDown", "PageDown", ""}, true);
+  for (const auto& input : k.release_all()) ASSERT_TRUE(send_vnc_input(*s, input));
+  constexpr auto C = X11Observer::kControl, A = X11Observer::kAlt, S = X11Observer::kShift;
   std::vector<X11Observer::Key> expected = {
-      {true, 0x61}, {false, 0x61}, {true, 0xff0d}, {false, 0xff0d}};
-  EXPECT_EQ(keys, expected);
+      {true, 0xffe3, 0},  {true, 0x63, C},     {false, 0x63, C},    {false, 0xffe3, C},
+      {true, 0xffe9, 0},  {true, 0xffc1, A},   {false, 0xffc1, A},  {false, 0xffe9, A},
+      {true, 0xffe1, 0},  {true, 0x61, S},     {false, 0x61, S},    {true, 0xff0d, S},
+      {false, 0xff0d, S}, {false, 0xffe1, S},  {true, 0xff56, 0},   {false, 0xff56, 0}};
+  EXPECT_EQ(observer.keys(expected.size()), expected);
   }
 
   (*server)->stop();

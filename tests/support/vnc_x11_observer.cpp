@@ -30,15 +30,16 @@ X11Observer::~X11Observer() {
 
 bool X11Observer::ok() const { return state_->display != nullptr; }
 
-std::vector<X11Observer::Key> X11Observer::keys(std::size_t count) {
+std::vector<X11Observer::Key> X11Observer::keys(std::size_t count, int wait_ms) {
   std::vector<Key> out;
-  auto deadline = Clock::now() + 5s;
+  auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
   while (out.size() < count && Clock::now() < deadline) {
     while (XPending(state_->display) > 0) {
       XEvent e;
       XNextEvent(state_->display, &e);
       if (e.type == KeyPress || e.type == KeyRelease) {
-        out.push_back({e.type == KeyPress, static_cast<std::uint32_t>(XLookupKeysym(&e.xkey, 0))});
+        out.push_back({e.type == KeyPress, static_cast<std::uint32_t>(XLookupKeysym(&e.xkey, 0)),
+                       e.xkey.state & (ShiftMask | ControlMask | Mod1Mask)});
       }
     }
     std::this_thread::sleep_for(5ms);

@@ -3,6 +3,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
 #include <fmt/format.h>
 
 #include "platform/persist/persist.hpp"
@@ -116,7 +120,8 @@ std::string usage(const AppDescriptor& d) {
       "Headless script (no display needed; steps run in the order given):\n"
       "  --perform ID[=VALUE]  activate an accessibility identifier, or set its value\n"
       "  --type TEXT           type TEXT, one key event per character\n"
-      "  --key NAME            press and release a key, e.g. ctrl+w, Enter, Escape, shift+Tab\n"
+      "  --key NAME            press and release a key (its ctrl+, alt+, shift+, super+ modifiers\n"
+      "                        first), e.g. ctrl+w, Enter, shift+Tab, F5, PageUp, Numpad7, alt+F4\n"
       "  --run-ms N            keep the loop running (frames, workers, events) for N ms\n"
       "  --a11y-dump           print the accessibility tree as JSON to standard output\n"
       "  --screenshot PATH     render the current frame to a PNG file\n",
@@ -127,23 +132,69 @@ std::string usage(const AppDescriptor& d) {
 namespace {
 
 struct NamedKey {
-  const char* name;
-  const char* code;
+  std::string_view name;
+  std::string_view key;
+  std::string_view code;
+  std::string_view text;
 };
 
+// Keys by name, as the window reports them; function keys are worked out below.
 constexpr NamedKey kNamed[] = {
-    {"Enter", "Enter"},       {"Escape", "Escape"},       {"Tab", "Tab"},
-    {"Backspace", "Backspace"}, {"Delete", "Delete"},     {"Home", "Home"},
-    {"End", "End"},           {"ArrowUp", "ArrowUp"},     {"ArrowDown", "ArrowDown"},
-    {"ArrowLeft", "ArrowLeft"}, {"ArrowRight", "ArrowRight"}, {"PageUp", "PageUp"},
-    {"PageDown", "PageDown"}, {"Space", "Space"},
+    {"Enter", "Enter", "Enter", ""},          {"Return", "Enter", "Enter", ""},
+    {"Escape", "Escape", "Escape", ""},       {"Esc", "Escape", "Escape", ""},
+    {"Tab", "Tab", "Tab", ""},                {"Backspace", "Backspace", "Backspace", ""},
+    {"Delete", "Delete", "Delete", ""},       {"Insert", "Insert", "Insert", ""},
+    {"Home", "Home", "Home", ""},             {"End", "End", "End", ""},
+    {"PageUp", "PageUp", "PageUp", ""},       {"PageDown", "PageDown", "PageDown", ""},
+    {"ArrowUp", "ArrowUp", "ArrowUp", ""},    {"ArrowDown", "ArrowDown", "ArrowDown", ""},
+    {"ArrowLeft", "ArrowLeft", "ArrowLeft", ""}, {"ArrowRight", "ArrowRight", "ArrowRight", ""},
+    {"Up", "ArrowUp", "ArrowUp", ""},         {"Down", "ArrowDown", "ArrowDown", ""},
+    {"Left", "ArrowLeft", "ArrowLeft", ""},   {"Right", "ArrowRight", "ArrowRight", ""},
+    {"Space", "Space", "Space", " "},         {"CapsLock", "CapsLock", "CapsLock", ""},
+    {"NumLock", "NumLock", "NumLock", ""},    {"ScrollLock", "ScrollLock", "ScrollLock", ""},
+    {"PrintScreen", "PrintScreen", "PrintScreen", ""}, {"Pause", "Pause", "Pause", ""},
+    {"ContextMenu", "ContextMenu", "ContextMenu", ""},
+    {"Numpad0", "0", "Numpad0", "0"},         {"Numpad1", "1", "Numpad1", "1"},
+    {"Numpad2", "2", "Numpad2", "2"},         {"Numpad3", "3", "Numpad3", "3"},
+    {"Numpad4", "4", "Numpad4", "4"},         {"Numpad5", "5", "Numpad5", "5"},
+    {"Numpad6", "6", "Numpad6", "6"},         {"Numpad7", "7", "Numpad7", "7"},
+    {"Numpad8", "8", "Numpad8", "8"},         {"Numpad9", "9", "Numpad9", "9"},
+    {"NumpadAdd", "+", "NumpadAdd", "+"},     {"NumpadSubtract", "-", "NumpadSubtract", "-"},
+    {"NumpadMultiply", "*", "NumpadMultiply", "*"}, {"NumpadDivide", "/", "NumpadDivide", "/"},
+    {"NumpadDecimal", ".", "NumpadDecimal", "."}, {"NumpadEnter", "Enter", "NumpadEnter", ""},
 };
 
+// Modifier keys in the order a hand presses them; released the other way round.
+struct ModifierKey {
+  std::string_view key;
+  std::string_view code;
+  bool Modifiers::*flag;
+};
+constexpr ModifierKey kModifiers[] = {
+    {"Control", "ControlLeft", &Modifiers::ctrl},
+    {"Alt", "AltLeft", &Modifiers::alt},
+    {"Shift", "ShiftLeft", &Modifiers::shift},
+    {"Meta", "MetaLeft", &Modifiers::meta},
+};
+
+// The physical key of a character on a US keyboard; empty for characters it has none for.
 std::string code_for_char(char32_t c) {
   if (c >= 'a' && c <= 'z') return fmt::format("Key{}", static_cast<char>(c - 32));
   if (c >= 'A' && c <= 'Z') return fmt::format("Key{}", static_cast<char>(c));
   if (c >= '0' && c <= '9') return fmt::format("Digit{}", static_cast<char>(c));
-  if (c == ' ') return "Space";
+  static constexpr std::pair<std::string_view, std::string_view> kPunctuation[] = {
+      {" ", "Space"},        {"-_", "Minus"},      {"=+", "Equal"},    {"[{", "BracketLeft"},
+      {"]}", "BracketRight"}, {"\\|", "Backslash"}, {";:", "Semicolon"}, {"'\"", "Quote"},
+      {"`~", "Backquote"},   {",<", "Comma"},      {".>", "Period"},   {"/?", "Slash"},
+      {")", "Digit0"},       {"!", "Digit1"},      {"@", "Digit2"},    {"#", "Digit3"},
+      {"$", "Digit4"},       {"%", "Digit5"},      {"^", "Digit6"},    {"&", "Digit7"},
+      {"*", "Digit8"},       {"(", "Digit9"},
+  };
+  if (c < 0x80) {
+    for (const auto& [chars, code] : kPunctuation) {
+      if (chars.find(static_cast<char>(c)) != std::string_view::npos) return std::string(code);
+    }
+  }
   return {};
 }
 
@@ -162,44 +213,78 @@ void press_release(std::vector<Key>& out, Key key) {
   out.push_back(key);
 }
 
+// The length of the UTF-8 sequence `lead` starts; 1 for a stray byte.
+std::size_t utf8_length(unsigned char lead) {
+  return lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : lead >> 3 == 30 ? 4 : 1;
+}
+
+// The key a name stands for, without its modifiers; nothing for an unknown name.
+std::optional<Key> named_key(std::string_view name, const Modifiers& m) {
+  Key key;
+  std::string lower = lower_ascii(name);
+  for (const auto& named : kNamed) {
+    if (lower != lower_ascii(named.name)) continue;
+    key.key = named.key;
+    key.code = named.code;
+    if (!m.shortcut()) key.text = named.text;
+    return key;
+  }
+  if (lower.size() >= 2 && lower.size() <= 3 && lower[0] == 'f' &&
+      lower.find_first_not_of("0123456789", 1) == std::string::npos && lower[1] != '0') {
+    int n = std::stoi(lower.substr(1));
+    if (n >= 1 && n <= 24) {
+      key.key = key.code = fmt::format("F{}", n);
+      return key;
+    }
+  }
+  unsigned char lead = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+  if (lead < 0x20 || lead == 0x7F || utf8_length(lead) != name.size()) return std::nullopt;
+  std::string c(name);
+  if (m.shift && c.size() == 1 && c[0] >= 'a' && c[0] <= 'z') c[0] = static_cast<char>(c[0] - 32);
+  key.key = c;
+  key.text = c;
+  if (name.size() == 1) key.code = code_for_char(static_cast<char32_t>(lead));
+  return key;
+}
+
 }  // namespace
 
 std::expected<std::vector<Key>, std::string> key_events(std::string_view name) {
-  Key key;
+  Modifiers held;
   std::string_view rest = name;
   for (;;) {
     auto plus = rest.find('+');
     if (plus == std::string_view::npos || plus + 1 == rest.size()) break;
     std::string mod = lower_ascii(rest.substr(0, plus));
-    if (mod == "ctrl" || mod == "control") key.modifiers.ctrl = true;
-    else if (mod == "shift") key.modifiers.shift = true;
-    else if (mod == "alt") key.modifiers.alt = true;
-    else if (mod == "meta" || mod == "super" || mod == "cmd") key.modifiers.meta = true;
+    if (mod == "ctrl" || mod == "control") held.ctrl = true;
+    else if (mod == "shift") held.shift = true;
+    else if (mod == "alt") held.alt = true;
+    else if (mod == "meta" || mod == "super" || mod == "cmd") held.meta = true;
     else return std::unexpected(fmt::format("unknown modifier \"{}\" in --key {}", mod, name));
     rest = rest.substr(plus + 1);
   }
-  for (const auto& named : kNamed) {
-    if (lower_ascii(rest) == lower_ascii(named.name)) {
-      key.key = named.name;
-      key.code = named.code;
-      if (key.key == "Space" && !key.modifiers.shortcut()) key.text = " ";
-      std::vector<Key> out;
-      press_release(out, key);
-      return out;
-    }
+  auto key = named_key(rest, held);
+  if (!key) {
+    return std::unexpected(fmt::format(
+        "unknown key \"{}\" (try Enter, Escape, Tab, F1 to F24, PageUp, Insert, Numpad5, ArrowUp, a, ctrl+w)", name));
   }
-  if (rest.size() == 1 && static_cast<unsigned char>(rest[0]) >= 0x20 &&
-      static_cast<unsigned char>(rest[0]) < 0x7F) {
-    char c = rest[0];
-    if (key.modifiers.shift && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    key.key = std::string(1, c);
-    key.text = std::string(1, c);
-    key.code = code_for_char(static_cast<char32_t>(rest[0]));
-    std::vector<Key> out;
-    press_release(out, key);
-    return out;
+  // As a keyboard sends it: the modifiers go down first, the key is pressed and released, then
+  // the modifiers come up in the reverse order.
+  std::vector<Key> out;
+  Modifiers now;
+  for (const auto& m : kModifiers) {
+    if (!(held.*m.flag)) continue;
+    now.*m.flag = true;
+    out.push_back(Key{std::string(m.key), {}, std::string(m.code), now, true});
   }
-  return std::unexpected(fmt::format("unknown key \"{}\" (try Enter, Escape, Tab, ArrowUp, ctrl+w)", name));
+  key->modifiers = held;
+  press_release(out, *key);
+  for (auto it = std::rbegin(kModifiers); it != std::rend(kModifiers); ++it) {
+    if (!(held.*it->flag)) continue;
+    now.*it->flag = false;
+    out.push_back(Key{std::string(it->key), {}, std::string(it->code), now, false});
+  }
+  return out;
 }
 
 std::vector<Key> typing_events(std::string_view text) {
@@ -207,7 +292,7 @@ std::vector<Key> typing_events(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     unsigned char lead = static_cast<unsigned char>(text[i]);
-    std::size_t len = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : lead >> 3 == 30 ? 4 : 1;
+    std::size_t len = utf8_length(lead);
     len = std::min(len, text.size() - i);
     std::string ch(text.substr(i, len));
     i += len;
@@ -228,11 +313,14 @@ std::vector<Key> typing_events(std::string_view text) {
       key.key = ch;
     }
     key.text = ch;
-    if (len == 1) {
-      key.code = code_for_char(static_cast<char32_t>(lead));
-      key.modifiers.shift = lead >= 'A' && lead <= 'Z';
-    }
+    if (len == 1) key.code = code_for_char(static_cast<char32_t>(lead));
+    // Capitals and the upper signs of a US keyboard are typed with Shift held, and a device
+    // that only sees physical keys needs that Shift.
+    bool shifted = len == 1 && ((lead >= 'A' && lead <= 'Z') || std::string_view("~!@#$%^&*()_+{}|:\"<>?").find(static_cast<char>(lead)) != std::string_view::npos);
+    if (shifted) out.push_back(Key{"Shift", {}, "ShiftLeft", {.shift = true}, true});
+    key.modifiers.shift = shifted;
     press_release(out, key);
+    if (shifted) out.push_back(Key{"Shift", {}, "ShiftLeft", {}, false});
   }
   return out;
 }

@@ -20,6 +20,13 @@ std::string key_name(SDL_Keycode key) {
     case SDLK_RIGHT: return "ArrowRight";
     case SDLK_PAGEUP: return "PageUp";
     case SDLK_PAGEDOWN: return "PageDown";
+    case SDLK_INSERT: return "Insert";
+    case SDLK_CAPSLOCK: return "CapsLock";
+    case SDLK_NUMLOCKCLEAR: return "NumLock";
+    case SDLK_SCROLLLOCK: return "ScrollLock";
+    case SDLK_PRINTSCREEN: return "PrintScreen";
+    case SDLK_PAUSE: return "Pause";
+    case SDLK_APPLICATION: return "ContextMenu";
     case SDLK_SPACE: return "Space";
     case SDLK_LCTRL:
     case SDLK_RCTRL: return "Control";
@@ -32,6 +39,7 @@ std::string key_name(SDL_Keycode key) {
     default: break;
   }
   if (key >= SDLK_F1 && key <= SDLK_F12) return fmt::format("F{}", key - SDLK_F1 + 1);
+  if (key >= SDLK_F13 && key <= SDLK_F24) return fmt::format("F{}", key - SDLK_F13 + 13);
   return {};
 }
 
@@ -42,8 +50,36 @@ std::string key_code(SDL_Scancode code) {
   if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) {
     return fmt::format("Digit{}", 1 + (code - SDL_SCANCODE_1));
   }
+  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12) return fmt::format("F{}", 1 + (code - SDL_SCANCODE_F1));
+  if (code >= SDL_SCANCODE_F13 && code <= SDL_SCANCODE_F24) return fmt::format("F{}", 13 + (code - SDL_SCANCODE_F13));
+  if (code >= SDL_SCANCODE_KP_1 && code <= SDL_SCANCODE_KP_9) return fmt::format("Numpad{}", 1 + (code - SDL_SCANCODE_KP_1));
   switch (code) {
     case SDL_SCANCODE_0: return "Digit0";
+    case SDL_SCANCODE_KP_0: return "Numpad0";
+    case SDL_SCANCODE_KP_PERIOD: return "NumpadDecimal";
+    case SDL_SCANCODE_KP_DIVIDE: return "NumpadDivide";
+    case SDL_SCANCODE_KP_MULTIPLY: return "NumpadMultiply";
+    case SDL_SCANCODE_KP_MINUS: return "NumpadSubtract";
+    case SDL_SCANCODE_KP_PLUS: return "NumpadAdd";
+    case SDL_SCANCODE_KP_ENTER: return "NumpadEnter";
+    case SDL_SCANCODE_KP_EQUALS: return "NumpadEqual";
+    case SDL_SCANCODE_LGUI: return "MetaLeft";
+    case SDL_SCANCODE_RGUI: return "MetaRight";
+    case SDL_SCANCODE_APPLICATION: return "ContextMenu";
+    case SDL_SCANCODE_CAPSLOCK: return "CapsLock";
+    case SDL_SCANCODE_NUMLOCKCLEAR: return "NumLock";
+    case SDL_SCANCODE_SCROLLLOCK: return "ScrollLock";
+    case SDL_SCANCODE_PRINTSCREEN: return "PrintScreen";
+    case SDL_SCANCODE_PAUSE: return "Pause";
+    case SDL_SCANCODE_INSERT: return "Insert";
+    case SDL_SCANCODE_PAGEUP: return "PageUp";
+    case SDL_SCANCODE_PAGEDOWN: return "PageDown";
+    case SDL_SCANCODE_LEFTBRACKET: return "BracketLeft";
+    case SDL_SCANCODE_RIGHTBRACKET: return "BracketRight";
+    case SDL_SCANCODE_BACKSLASH: return "Backslash";
+    case SDL_SCANCODE_APOSTROPHE: return "Quote";
+    case SDL_SCANCODE_GRAVE: return "Backquote";
+    case SDL_SCANCODE_NONUSBACKSLASH: return "IntlBackslash";
     case SDL_SCANCODE_ESCAPE: return "Escape";
     case SDL_SCANCODE_BACKSPACE: return "Backspace";
     case SDL_SCANCODE_TAB: return "Tab";

@@ -90,11 +90,13 @@ std::optional<Event> translate(const SDL_Event& e, double scale_x) {
       key.key = sdl::key_name(e.key.keysym.sym);
       if (key.pressed) key.text = take_following_text();
       SDL_Keycode sym = e.key.keysym.sym;
-      // Control+letter produces no text event; the app still needs its letter.
-      if (key.text.empty() && sym >= SDLK_a && sym <= SDLK_z && (key.modifiers.shortcut() || !key.pressed)) {
+      // Control+key produces no text event; the app and the remote still need its character.
+      if (key.text.empty() && sym > SDLK_SPACE && sym < SDLK_DELETE && (key.modifiers.shortcut() || !key.pressed)) {
         key.text = std::string(1, static_cast<char>(sym));
       }
       if (key.key.empty()) key.key = key.text;
+      // A key known only by its place still counts: its release must reach what its press did.
+      if (key.key.empty()) key.key = key.code;
       if (key.key.empty()) return std::nullopt;
       return key;
     }
