@@ -131,10 +131,10 @@ std::optional<WaitingHostKey> RemoteApp::waiting_host_key(const Uuid& id) const 
   auto seen = ssh::ssh_host_key_seen(*s);
   if (!seen) return std::nullopt;
   if (auto* needs = std::get_if<ssh::NeedsTrust>(&seen->verdict)) {
-    return WaitingHostKey{WaitingHostKey::Kind::NeedsTrust, needs->observed, seen->host, seen->port};
+    return WaitingHostKey{WaitingHostKey::Kind::NeedsTrust, needs->observed, seen->host, seen->port, seen->openssh};
   }
   if (auto* changed = std::get_if<ssh::Changed>(&seen->verdict)) {
-    return WaitingHostKey{WaitingHostKey::Kind::Changed, changed->observed, seen->host, seen->port};
+    return WaitingHostKey{WaitingHostKey::Kind::Changed, changed->observed, seen->host, seen->port, seen->openssh};
   }
   return std::nullopt;
 }

@@ -18,6 +18,7 @@
 #include "profiles/connection_profile.hpp"
 #include "session/session_manager.hpp"
 #include "ssh/host_key_identity.hpp"
+#include "ssh/session.hpp"
 #include "ssh/input.hpp"
 
 namespace app {
@@ -41,6 +42,7 @@ struct WaitingHostKey {
   ssh::HostKeyIdentity identity;
   std::string host;
   std::uint16_t port = 0;
+  ssh::OpenSshEvidence openssh = ssh::OpenSshEvidence::NotListed;
   bool operator==(const WaitingHostKey&) const = default;
 };
 

@@ -37,6 +37,9 @@ LiveSession SessionManager::start_ssh(const profiles::ConnectionProfile& p) {
   target.user = user;
   target.credentials = std::move(*credentials);
   target.store_path = *store;
+  if (auto home = text_env("HOME"); home && !home->empty()) {
+    target.openssh_known_hosts = std::filesystem::path(*home) / ".ssh" / "known_hosts";
+  }
   auto started = ssh::start_ssh_session(std::move(target));
   if (!started) return StartFailed{started.error()};
   return SshLive{std::move(*started)};

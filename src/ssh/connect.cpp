@@ -108,6 +108,23 @@ std::expected<HostKeyVerdict, std::string> judge_server_key(ssh_key key, const S
                          host_key_identity(key));
 }
 
+static OpenSshEvidence openssh_evidence(ssh_session session, const SshTarget& target) {
+  if (target.openssh_known_hosts.empty()) return OpenSshEvidence::NotListed;
+  // libssh reads the file (hashed names included) and compares the session's server key; it
+  // writes nothing. The session's own known-hosts setting goes back to nothing afterwards.
+  if (ssh_options_set(session, SSH_OPTIONS_KNOWNHOSTS, target.openssh_known_hosts.c_str()) < 0) {
+    return OpenSshEvidence::NotListed;
+  }
+  enum ssh_known_hosts_e state = ssh_session_is_known_server(session);
+  ssh_options_set(session, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
+  switch (state) {
+    case SSH_KNOWN_HOSTS_OK: return OpenSshEvidence::SameKey;
+    case SSH_KNOWN_HOSTS_CHANGED:
+    case SSH_KNOWN_HOSTS_OTHER: return OpenSshEvidence::DifferentKey;
+    default: return OpenSshEvidence::NotListed;
+  }
+}
+
 Step connect_and_check(ssh_session session, const SshTarget& target, const VerdictCell& verdict) {
   if (auto configured = configure(session, target); !configured) return configured;
   if (ssh_connect(session) != SSH_OK) {
@@ -119,7 +136,7 @@ Step connect_and_check(ssh_session session, const SshTarget& target, const Verdi
     return std::unexpected(observed.error());
   }
   if (std::holds_alternative<Trusted>(*observed)) return {};
-  verdict->set(HostKeySeen{target.host, target.port, *observed});
+  verdict->set(HostKeySeen{target.host, target.port, *observed, openssh_evidence(session, target)});
   say_goodbye(session);
   return std::unexpected(verdict_message(*observed, target.host, target.port));
 }

@@ -30,10 +30,15 @@ using OutputChunk = std::vector<std::uint8_t>;
 // A refused server key as the worker saw it: the host and port it contacted, with the verdict
 // on the key. Trust and forget act on exactly this host and port; the profile may have been
 // edited since (here or by another replica), and its new target never saw this key.
+// What the user's own OpenSSH known_hosts says of a key this application does not trust yet:
+// evidence for the person deciding, never trust by itself.
+enum class OpenSshEvidence { NotListed, SameKey, DifferentKey };
+
 struct HostKeySeen {
   std::string host;
   std::uint16_t port = 0;
   HostKeyVerdict verdict;
+  OpenSshEvidence openssh = OpenSshEvidence::NotListed;
   bool operator==(const HostKeySeen&) const = default;
 };
 using VerdictCell = vexa::sys::SharedCell<std::optional<HostKeySeen>>;
@@ -44,6 +49,9 @@ struct SshTarget {
   std::string user;
   SshCredentials credentials;
   std::filesystem::path store_path;
+  // The user's OpenSSH known_hosts, read (never written) for evidence about an untrusted key;
+  // empty: not consulted.
+  std::filesystem::path openssh_known_hosts{};
   std::uint16_t columns = 80;
   std::uint16_t rows = 24;
   // A connection with no traffic either way for this long is closed.

@@ -143,3 +143,25 @@ TEST(SessionView, FailedCardOffersRetry) {
   h.key("Escape");  // not live, not fullscreen: back to the list
   EXPECT_EQ(h.app->screen, Screen::List);
 }
+
+// The trust dialog says what the user's OpenSSH known_hosts says of the key.
+TEST(Dialog, TrustNamesTheOpenSshEvidence) {
+  struct Case {
+    ssh::OpenSshEvidence evidence;
+    const char* says;
+  } cases[] = {
+      {ssh::OpenSshEvidence::NotListed, "Your OpenSSH known_hosts does not list this host."},
+      {ssh::OpenSshEvidence::SameKey, "Your OpenSSH known_hosts lists this same key for this host."},
+      {ssh::OpenSshEvidence::DifferentKey, "Your OpenSSH known_hosts lists a different key for this host"},
+  };
+  for (const auto& c : cases) {
+    auto h = Harness::sample("confirm-ssh-trust");
+    h.app->pending_confirmation->key->openssh = c.evidence;
+    h.frame();
+    auto tree = h.tree();
+    const auto* body = tree.find("remote.confirmation.body");
+    ASSERT_TRUE(body);
+    EXPECT_NE(body->label.find(c.says), std::string::npos) << body->label;
+    EXPECT_NE(body->label.find("SHA256:DemoFingerprintForVisualReviewOnly"), std::string::npos);
+  }
+}

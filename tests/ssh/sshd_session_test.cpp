@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <csignal>
 #include <sstream>
@@ -48,8 +49,12 @@ struct SshdClient {
   Status::Kind start(const std::string& key_type) {
     return start_with(ssh::KeyFileCredentials{sshd.user_key(key_type), std::nullopt});
   }
+  std::filesystem::path openssh_known_hosts;
+
   Status::Kind start_with(ssh::SshCredentials credentials) {
-    session = *ssh::start_ssh_session(ssh::SshTarget{"127.0.0.1", sshd.port(), sshd.user(), std::move(credentials), store});
+    ssh::SshTarget target{"127.0.0.1", sshd.port(), sshd.user(), std::move(credentials), store};
+    target.openssh_known_hosts = openssh_known_hosts;
+    session = *ssh::start_ssh_session(std::move(target));
     SshServerFixture::wait_until(
         [&] { return session->status->get().kind != Status::Kind::Connecting; });
     return session->status->get().kind;
@@ -167,6 +172,57 @@ TEST(SshdSession, AgentKeysComeFirstAndAFailureNamesWhatWasTried) {
   EXPECT_NE(text.find(stranger.string() + " (refused)"), std::string::npos) << text;
   EXPECT_NE(text.find(missing.string() + ":"), std::string::npos) << text;
   ::kill(agent, SIGTERM);
+}
+
+// The user's OpenSSH known_hosts is evidence shown with an untrusted key: the same key listed
+// (under a hashed name too), a different one, or none. It is read, never written, and trusts
+// nothing by itself.
+TEST(SshdSession, OpenSshKnownHostsIsEvidenceNotTrust) {
+  ssh_test::SshdFixture sshd;
+  SshdClient client(sshd);
+  ssh_test::TempDir dir;
+  auto key_text = [](const std::filesystem::path& public_key) {
+    std::ifstream in(public_key);
+    std::string key;
+    std::getline(in, key);
+    return key;
+  };
+  const std::string here = "[127.0.0.1]:" + std::to_string(sshd.port()) + " ";
+  auto line_for = [&](const std::filesystem::path& public_key) { return here + key_text(public_key) + "\n"; };
+  ASSERT_EQ(std::system(("ssh-keygen -q -t ed25519 -N '' -f " + (dir / "other").string()).c_str()), 0);
+  std::string all_host_keys;
+  for (const char* type : {"ed25519", "ecdsa", "rsa"}) all_host_keys += line_for(sshd.host_public_key(type));
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;  // nothing: no file
+    bool hash;
+    ssh::OpenSshEvidence expected;
+  } cases[] = {
+      {"no file", std::nullopt, false, ssh::OpenSshEvidence::NotListed},
+      {"other hosts only", "[10.1.2.3]:22 " + key_text(sshd.host_public_key("ed25519")) + "\n", false,
+       ssh::OpenSshEvidence::NotListed},
+      {"same key", all_host_keys, false, ssh::OpenSshEvidence::SameKey},
+      {"same key under hashed names", all_host_keys, true, ssh::OpenSshEvidence::SameKey},
+      {"a different key", line_for(dir / "other.pub"), false, ssh::OpenSshEvidence::DifferentKey},
+  };
+  for (const auto& c : cases) {
+    const auto file = dir / (std::string("known_hosts-") + std::to_string(&c - cases));
+    if (c.file) {
+      ssh_test::write_text(file, *c.file);
+      if (c.hash) {
+        ASSERT_EQ(std::system(("ssh-keygen -q -H -f " + file.string() + " >/dev/null 2>&1").c_str()), 0);
+      }
+    }
+    std::string before = c.file ? ssh_test::read_text(file) : "";
+    client.openssh_known_hosts = file;
+    ASSERT_EQ(client.start("ed25519"), Status::Kind::Failed) << c.name << ": an untrusted key must not log in";
+    auto seen = ssh::ssh_host_key_seen(*client.session);
+    ASSERT_TRUE(seen) << c.name;
+    EXPECT_TRUE(std::holds_alternative<ssh::NeedsTrust>(seen->verdict)) << c.name;
+    EXPECT_EQ(seen->openssh, c.expected) << c.name;
+    EXPECT_EQ(c.file ? ssh_test::read_text(file) : "", before) << c.name << ": the file was written";
+    EXPECT_EQ(std::filesystem::exists(file), c.file.has_value()) << c.name;
+  }
 }
 
 }  // namespace

@@ -16,6 +16,18 @@ struct DialogTexts {
   std::string title, body, confirm, description;
 };
 
+// What the user's OpenSSH known_hosts says of the key, as a sentence (with its leading space).
+std::string openssh_evidence(const PendingConfirmation& pending) {
+  if (!pending.key) return {};
+  switch (pending.key->openssh) {
+    case ssh::OpenSshEvidence::SameKey: return " Your OpenSSH known_hosts lists this same key for this host.";
+    case ssh::OpenSshEvidence::DifferentKey:
+      return " Your OpenSSH known_hosts lists a different key for this host: find out why before trusting.";
+    case ssh::OpenSshEvidence::NotListed: return " Your OpenSSH known_hosts does not list this host.";
+  }
+  return {};
+}
+
 DialogTexts texts_for(const RemoteApp& app, const PendingConfirmation& pending) {
   const auto* p = app.find_profile(pending.id);
   std::string name = p ? p->name : "this saved connection";
@@ -34,8 +46,8 @@ DialogTexts texts_for(const RemoteApp& app, const PendingConfirmation& pending) 
               "This removes the shared saved profile, not the remote machine."};
     case Kind::TrustHostKey:
       return {fmt::format("Trust SSH key for {}?", name),
-              fmt::format("Verify this out of band before trusting: {} presented {} {}. This pin is private to this device.",
-                          seen_on, algorithm, fingerprint),
+              fmt::format("Verify this out of band before trusting: {} presented {} {}.{} This pin is private to this device.",
+                          seen_on, algorithm, fingerprint, openssh_evidence(pending)),
               "Trust key",
               fmt::format("Verify {} {} of {} out of band. This device-private trust is checked again before connecting.", algorithm,
                           fingerprint, seen_on)};
