@@ -51,6 +51,14 @@ struct SshdClient {
   }
   std::filesystem::path openssh_known_hosts;
 
+  // A first attempt fails on the unknown server key; that key is then pinned.
+  bool trust_server() {
+    if (start("ecdsa") != Status::Kind::Failed) return false;
+    auto verdict = ssh::ssh_verdict(*session);
+    const auto* needs = verdict ? std::get_if<ssh::NeedsTrust>(&*verdict) : nullptr;
+    return needs && ssh::trust_host_key(store, "127.0.0.1", sshd.port(), needs->observed);
+  }
+
   Status::Kind start_with(ssh::SshCredentials credentials) {
     ssh::SshTarget target{"127.0.0.1", sshd.port(), sshd.user(), std::move(credentials), store};
     target.openssh_known_hosts = openssh_known_hosts;
@@ -116,9 +124,7 @@ TEST(SshdSession, TrustThenTypeACommandAndReadTheScreen) {
 TEST(SshdSession, EveryClientKeyTypeLogsIn) {
   ssh_test::SshdFixture sshd;
   SshdClient client(sshd);
-  ASSERT_EQ(client.start("ecdsa"), Status::Kind::Failed);
-  const auto observed = std::get<ssh::NeedsTrust>(*ssh::ssh_verdict(*client.session)).observed;
-  ASSERT_TRUE(ssh::trust_host_key(client.store, "127.0.0.1", sshd.port(), observed));
+  ASSERT_TRUE(client.trust_server());
   for (const char* type : {"ed25519", "ecdsa", "rsa"}) {
     EXPECT_EQ(client.start(type), Status::Kind::Connected)
         << type << ": " << client.session->status->get().text;
@@ -133,9 +139,7 @@ TEST(SshdSession, EveryClientKeyTypeLogsIn) {
 TEST(SshdSession, AgentKeysComeFirstAndAFailureNamesWhatWasTried) {
   ssh_test::SshdFixture sshd;
   SshdClient client(sshd);
-  ASSERT_EQ(client.start("ecdsa"), Status::Kind::Failed);
-  const auto observed = std::get<ssh::NeedsTrust>(*ssh::ssh_verdict(*client.session)).observed;
-  ASSERT_TRUE(ssh::trust_host_key(client.store, "127.0.0.1", sshd.port(), observed));
+  ASSERT_TRUE(client.trust_server());
 
   ssh_test::TempDir home;
   const auto socket = home / "agent.sock";

@@ -1,5 +1,7 @@
 #include "support/sshd_fixture.hpp"
 
+#include "support/free_port.hpp"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -27,21 +29,6 @@ const char* const kKeyTypes[] = {"ed25519", "ecdsa", "rsa"};
 
 void run_or_throw(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-}
-
-std::uint16_t free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(fd);
-    throw std::runtime_error("no free loopback port");
-  }
-  ::close(fd);
-  return ntohs(address.sin_port);
 }
 
 bool accepts_connections(std::uint16_t port) {
@@ -86,7 +73,8 @@ void SshdFixture::start() {
     authorized << pub.rdbuf();
   }
   authorized.close();
-  port_ = free_port();
+  port_ = test_support::free_port();
+  if (port_ == 0) throw std::runtime_error("no free loopback port");
   fs::create_directories(home());
   write_config();
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/free_port.hpp"
 #include "support/process.hpp"
 
 namespace test_support {
@@ -26,21 +27,6 @@ namespace {
 
 constexpr const char* kSyncthing = "/usr/bin/syncthing";
 constexpr const char* kFolderId = "profiles";
-
-std::uint16_t free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  std::uint16_t port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
 
 // One HTTP/1.0 exchange with a server on 127.0.0.1; the body of a 2xx answer.
 std::expected<std::string, std::string> http(std::uint16_t port, const std::string& request) {
@@ -124,8 +110,8 @@ std::expected<void, std::string> SyncthingPair::start(const fs::path& root) {
     auto made = run_shell(std::string(kSyncthing) + " generate --no-default-folder --home=" + shell_quote(side.home.string()));
     if (made.exit_code != 0) return std::unexpected("syncthing generate failed: " + made.err + made.out);
     side.device_id = device_id(side.home);
-    side.listen_port = free_port();
-    side.api_port = free_port();
+    side.listen_port = test_support::free_port();
+    side.api_port = test_support::free_port();
     if (side.device_id.empty() || !side.listen_port || !side.api_port) {
       return std::unexpected("no device id or free port for side " + std::to_string(i));
     }

@@ -58,7 +58,7 @@ AccessNode& Ui::group() { return stack_.back(); }
 void Ui::close() {
   AccessNode done = std::move(stack_.back());
   stack_.pop_back();
-  // An inert layer's groups vanish from the tree; an empty group says nothing either.
+  // An inert layer's groups vanish from the tree.
   if (inert()) return;
   stack_.back().children.push_back(std::move(done));
 }
