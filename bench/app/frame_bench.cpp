@@ -30,12 +30,12 @@ struct ListFrame {
   vexa_ui::Scene scene;
 
   explicit ListFrame(std::size_t rows, std::string query = {}, double scroll_fraction = 0) {
-    app->profiles = app_bench::make_profiles(rows);
+    app->list.profiles = app_bench::make_profiles(rows);
     app->layout({0, 0, kWindow.width, kWindow.height});
     if (!query.empty()) app->set_search(std::move(query));
     // Let the navigation panel finish its reveal animation: a settled list, not a first frame.
     for (int i = 0; i < 120; ++i) record();
-    app->list_scroll = app->list_scroll_max * scroll_fraction;
+    app->list.scroll = app->list.scroll_max * scroll_fraction;
     record();
   }
   void record() {

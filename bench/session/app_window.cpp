@@ -13,17 +13,17 @@ AppWindow::AppWindow(std::unique_ptr<app::RemoteApp> app, vexa_ui::Size size, do
 
 void AppWindow::connect(const profiles::ConnectionProfile& profile) {
   ::setenv("REMOTE_LIVE_SESSIONS", "1", 1);
-  if (!app_.find_profile(profile.id)) app_.profiles.push_back(profile);
+  if (!app_.list.find(profile.id)) app_.list.profiles.push_back(profile);
   app_.execute(app::cmd::Connect{profile.id});
 }
 
 bool AppWindow::connected() const {
-  auto status = app_.sessions.status();
+  auto status = app_.live.sessions.status();
   return status && status->kind == vexa::sys::SessionStatus::Kind::Connected;
 }
 
 bool AppWindow::live() const {
-  auto status = app_.sessions.status();
+  auto status = app_.live.sessions.status();
   return status && status->live();
 }
 

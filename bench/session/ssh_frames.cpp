@@ -52,7 +52,7 @@ FloodRun flood(AppWindow& window, const profiles::ConnectionProfile& profile, st
   LoopOptions loop{options.pacing, 15};
   run_frames(window.host(), loop, [&](bool) { return !window.live() || window.connected(); });
   if (!window.connected()) {
-    auto status = app.sessions.status();
+    auto status = app.live.sessions.status();
     run.failure = status ? status->text : "no session";
     return run;
   }
@@ -65,7 +65,7 @@ FloodRun flood(AppWindow& window, const profiles::ConnectionProfile& profile, st
     if (drawn && window.connected()) run.last_terminal = window.host().scene();  // a few µs
     return !drawn && !window.live();
   });
-  auto status = app.sessions.status();
+  auto status = app.live.sessions.status();
   run.complete = status && status->kind == vexa::sys::SessionStatus::Kind::Ended;
   if (!run.complete) run.failure = status ? "session still live or failed: " + status->text : "no session";
   return run;

@@ -50,10 +50,10 @@ int run_vnc(const RunOptions& options, const std::string& host, std::uint16_t po
   window.connect(vnc_profile(host, port));
   if (fullscreen) app.execute(app::cmd::ToggleFullscreen{});
   LoopOptions loop{options.pacing, 15};
-  run_frames(window.host(), loop, [&](bool) { return app.sessions.surface.drawn.has_value() || !window.live(); });
-  auto* session = app.sessions.vnc_session();
-  if (!window.connected() || !session || !app.sessions.surface.drawn) {
-    auto status = app.sessions.status();
+  run_frames(window.host(), loop, [&](bool) { return app.live.sessions.surface.drawn.has_value() || !window.live(); });
+  auto* session = app.live.sessions.vnc_session();
+  if (!window.connected() || !session || !app.live.sessions.surface.drawn) {
+    auto status = app.live.sessions.status();
     fmt::print(stderr, "no desktop drawn: {}\n", status ? status->text : "no session");
     return 1;
   }
@@ -65,8 +65,8 @@ int run_vnc(const RunOptions& options, const std::string& host, std::uint16_t po
   loop.max_seconds = options.seconds;
   FrameStats stats = run_frames(window.host(), loop, [](bool) { return false; });
   const double updates = static_cast<double>(session->counters->updates - updates0);
-  const auto& frame = *app.sessions.surface.frame;
-  const auto& drawn = *app.sessions.surface.drawn;
+  const auto& frame = *app.live.sessions.surface.frame;
+  const auto& drawn = *app.live.sessions.surface.drawn;
   const double copy = memcpy_seconds(std::size_t{frame.width} * frame.height * 4);
 
   const std::string prefix = fmt::format("session_vnc_{}_{}", fullscreen ? "fullscreen" : "fit", pacing_name(options.pacing));

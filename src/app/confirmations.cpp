@@ -25,9 +25,9 @@ bool seen_at(const WaitingHostKey& key, const profiles::ConnectionProfile& profi
 }  // namespace
 
 void RemoteApp::ask_connect(const Uuid& id) {
-  const auto* p = find_profile(id);
+  const auto* p = list.find(id);
   if (!p) {
-    notice = kMissingConnectionNotice;
+    dialogs.notice = kMissingConnectionNotice;
     return;
   }
   if (profiles::availability_of(*p) != profiles::Availability::Ready) {
@@ -35,71 +35,71 @@ void RemoteApp::ask_connect(const Uuid& id) {
     execute(cmd::Connect{id});
     return;
   }
-  notice.reset();
+  dialogs.notice.reset();
   focus_input(std::nullopt);
-  pending_confirmation = PendingConfirmation{PendingConfirmation::Kind::Connect, id,
+  dialogs.confirmation = PendingConfirmation{PendingConfirmation::Kind::Connect, id,
                                              profiles::profile_signature(*p), std::nullopt};
 }
 
 void RemoteApp::ask_delete(const Uuid& id) {
-  const auto* p = find_profile(id);
+  const auto* p = list.find(id);
   if (!p) {
-    notice = kMissingConnectionNotice;
+    dialogs.notice = kMissingConnectionNotice;
     return;
   }
-  notice.reset();
+  dialogs.notice.reset();
   focus_input(std::nullopt);
-  pending_confirmation = PendingConfirmation{PendingConfirmation::Kind::Delete, id,
+  dialogs.confirmation = PendingConfirmation{PendingConfirmation::Kind::Delete, id,
                                              profiles::profile_signature(*p), std::nullopt};
 }
 
 void RemoteApp::ask_trust_key(const Uuid& id) {
-  const auto* p = find_profile(id);
+  const auto* p = list.find(id);
   if (!p) return;
   auto waiting = waiting_host_key(id);
   if (waiting && waiting->kind == WaitingHostKey::Kind::NeedsTrust) {
     if (!seen_at(*waiting, *p)) {
-      notice = kTargetMoved;
+      dialogs.notice = kTargetMoved;
       return;
     }
-    pending_confirmation = PendingConfirmation{PendingConfirmation::Kind::TrustHostKey, id,
+    dialogs.confirmation = PendingConfirmation{PendingConfirmation::Kind::TrustHostKey, id,
                                                profiles::profile_signature(*p), waiting};
     return;
   }
-  notice =
+  dialogs.notice =
       "No new SSH host key is waiting for trust. Changed keys must be forgotten before they can be "
       "reviewed again.";
 }
 
 void RemoteApp::ask_forget_key(const Uuid& id) {
-  const auto* p = find_profile(id);
+  const auto* p = list.find(id);
   if (!p) return;
   auto waiting = waiting_host_key(id);
   if (waiting && waiting->kind == WaitingHostKey::Kind::Changed) {
     if (!seen_at(*waiting, *p)) {
-      notice = kTargetMoved;
+      dialogs.notice = kTargetMoved;
       return;
     }
-    pending_confirmation = PendingConfirmation{PendingConfirmation::Kind::ForgetHostKey, id,
+    dialogs.confirmation = PendingConfirmation{PendingConfirmation::Kind::ForgetHostKey, id,
                                                profiles::profile_signature(*p), waiting};
     return;
   }
-  notice =
+  dialogs.notice =
       "Only a currently changed SSH host key can be forgotten. Reconnect to revalidate this target "
       "first.";
 }
 
 void RemoteApp::confirm() {
-  if (!pending_confirmation) return;
-  PendingConfirmation pending = std::move(*pending_confirmation);
-  pending_confirmation.reset();
-  const auto* p = find_profile(pending.id);
+  if (!dialogs.confirmation) return;
+  PendingConfirmation pending = std::move(*dialogs.confirmation);
+  dialogs.confirmation.reset();
+  const auto* p = list.find(pending.id);
   if (!p) {
-    notice = "The saved connection was removed before confirmation.";
+    dialogs.notice = "The saved connection was removed before confirmation.";
     return;
   }
   if (profiles::profile_signature(*p) != pending.signature) {
-    notice =
+    dialogs.notice =
         "This connection changed while confirmation was open. Review the current profile, then try "
         "again.";
     return;
@@ -108,14 +108,14 @@ void RemoteApp::confirm() {
     case PendingConfirmation::Kind::Connect: execute(cmd::Connect{pending.id}); break;
     case PendingConfirmation::Kind::Delete: {
       Uuid id = pending.id;
-      std::erase_if(profiles, [&](const auto& q) { return q.id == id; });
+      std::erase_if(list.profiles, [&](const auto& q) { return q.id == id; });
       publish_delete(id);
-      if (selected == id) selected = first_visible();
+      if (list.selected == id) list.selected = list.first_visible();
       // Nothing of the deleted profile stays open: its session ends, and its edit form closes so
       // a later Save cannot bring it back.
-      if (session_target.open && session_target.id == id) end_session();
-      if (screen == Screen::FormEdit && editing_id == id) {
-        screen = Screen::List;
+      if (live.target.open && live.target.id == id) end_session();
+      if (window.screen == Screen::FormEdit && form.editing_id == id) {
+        window.screen = Screen::List;
         focus_input(std::nullopt);
       }
       break;
@@ -126,8 +126,8 @@ void RemoteApp::confirm() {
 }
 
 std::optional<WaitingHostKey> RemoteApp::waiting_host_key(const Uuid& id) const {
-  const auto* s = sessions.ssh_session();
-  if (!s || !session_target.open || session_target.id != id) return std::nullopt;
+  const auto* s = live.sessions.ssh_session();
+  if (!s || !live.target.open || live.target.id != id) return std::nullopt;
   auto seen = ssh::ssh_host_key_seen(*s);
   if (!seen) return std::nullopt;
   if (auto* needs = std::get_if<ssh::NeedsTrust>(&seen->verdict)) {
@@ -142,20 +142,20 @@ std::optional<WaitingHostKey> RemoteApp::waiting_host_key(const Uuid& id) const 
 void RemoteApp::confirm_trust(const PendingConfirmation& pending, const profiles::ConnectionProfile& profile) {
   auto waiting = waiting_host_key(profile.id);
   if (!waiting || waiting->kind != WaitingHostKey::Kind::NeedsTrust || waiting != pending.key) {
-    notice = "The observed SSH host key changed before it was trusted. Review it again.";
+    dialogs.notice = "The observed SSH host key changed before it was trusted. Review it again.";
     return;
   }
   if (!seen_at(*waiting, profile)) {
-    notice = kTargetMoved;
+    dialogs.notice = kTargetMoved;
     return;
   }
   auto store = ssh::store_path();
   if (!store) {
-    notice = fmt::format("Could not use private SSH host-key storage: {}", store.error());
+    dialogs.notice = fmt::format("Could not use private SSH host-key storage: {}", store.error());
     return;
   }
   if (auto saved = ssh::trust_host_key(*store, waiting->host, waiting->port, waiting->identity); !saved) {
-    notice = fmt::format("Could not save SSH host-key trust: {}", saved.error());
+    dialogs.notice = fmt::format("Could not save SSH host-key trust: {}", saved.error());
     return;
   }
   execute(cmd::Connect{profile.id});
@@ -164,30 +164,30 @@ void RemoteApp::confirm_trust(const PendingConfirmation& pending, const profiles
 void RemoteApp::confirm_forget(const PendingConfirmation& pending, const profiles::ConnectionProfile& profile) {
   auto waiting = waiting_host_key(profile.id);
   if (!waiting || waiting->kind != WaitingHostKey::Kind::Changed || waiting != pending.key) {
-    notice =
+    dialogs.notice =
         "The SSH host key is no longer the changed key you approved for removal. Reconnect to review "
         "it again.";
     return;
   }
   if (!seen_at(*waiting, profile)) {
-    notice = kTargetMoved;
+    dialogs.notice = kTargetMoved;
     return;
   }
   auto store = ssh::store_path();
   if (!store) {
-    notice = fmt::format("Could not use private SSH host-key storage: {}", store.error());
+    dialogs.notice = fmt::format("Could not use private SSH host-key storage: {}", store.error());
     return;
   }
   auto removed = ssh::forget_host_key(*store, waiting->host, waiting->port);
   if (!removed) {
-    notice = fmt::format("Could not forget SSH host-key trust: {}", removed.error());
+    dialogs.notice = fmt::format("Could not forget SSH host-key trust: {}", removed.error());
     return;
   }
   if (!*removed) {
-    notice = "No local SSH host-key pin was found for this target.";
+    dialogs.notice = "No local SSH host-key pin was found for this target.";
     return;
   }
-  notice = "Forgot the local SSH host-key pin. Reconnect to review the next key before trusting it.";
+  dialogs.notice = "Forgot the local SSH host-key pin. Reconnect to review the next key before trusting it.";
   execute(cmd::CloseSession{});
 }
 
@@ -196,7 +196,7 @@ std::optional<std::string> RemoteApp::trust_observed_key(const Uuid& id, const s
   if (!waiting || waiting->kind != WaitingHostKey::Kind::NeedsTrust || waiting->identity != observed) {
     return "the observed SSH host key is stale; reconnect to inspect the current key";
   }
-  if (!seen_at(*waiting, *find_profile(id))) return kTargetMovedError;
+  if (!seen_at(*waiting, *list.find(id))) return kTargetMovedError;
   auto store = ssh::store_path();
   if (!store) return fmt::format("private SSH host-key storage is unavailable: {}", store.error());
   if (auto saved = ssh::trust_host_key(*store, waiting->host, waiting->port, observed); !saved) {
@@ -211,7 +211,7 @@ std::optional<std::string> RemoteApp::forget_changed_key(const Uuid& id) {
   if (!waiting || waiting->kind != WaitingHostKey::Kind::Changed) {
     return "only the currently observed changed SSH host key can be forgotten";
   }
-  if (!seen_at(*waiting, *find_profile(id))) return kTargetMovedError;
+  if (!seen_at(*waiting, *list.find(id))) return kTargetMovedError;
   auto store = ssh::store_path();
   if (!store) return fmt::format("private SSH host-key storage is unavailable: {}", store.error());
   if (auto removed = ssh::forget_host_key(*store, waiting->host, waiting->port); !removed) {

@@ -23,8 +23,8 @@ std::unique_ptr<RemoteApp> create_app(std::optional<std::string> scene) {
   if (long_texts) scene->resize(scene->size() - 5);
   if (sample) build_sample_workspace(*app);
   if (sample && long_texts) lengthen_sample_texts(*app);
-  if (scene == "narrow") app->nav_forced = NavForced::NarrowClosed;
-  if (scene == "narrow-open") app->nav_forced = NavForced::NarrowOpen;
+  if (scene == "narrow") app->window.nav_forced = NavForced::NarrowClosed;
+  if (scene == "narrow-open") app->window.nav_forced = NavForced::NarrowOpen;
   if (sample && scene) apply_review_scene(*app, *scene);
   return app;
 }

@@ -22,21 +22,21 @@ void RemoteApp::sync_document(vexa::doc::Document& doc) {
     doc_synced_ = true;
     if (loaded.empty()) {
       // A fresh document takes what the app already holds (the sample rows, or nothing).
-      for (const auto& p : profiles) profiles::upsert_profile(doc, p);
+      for (const auto& p : list.profiles) profiles::upsert_profile(doc, p);
     } else {
-      profiles = std::move(loaded);
-      repair_selection();
+      list.profiles = std::move(loaded);
+      list.repair_selection();
     }
     return;
   }
-  if (loaded == profiles) return;
-  profiles = std::move(loaded);
-  repair_selection();
-  if (session_target.open && !find_profile(session_target.id)) end_session();
+  if (loaded == list.profiles) return;
+  list.profiles = std::move(loaded);
+  list.repair_selection();
+  if (live.target.open && !list.find(live.target.id)) end_session();
 }
 
 void RemoteApp::show_notice(const std::string& text) {
-  notice = text;
+  dialogs.notice = text;
   needs_repaint_ = true;
 }
 

@@ -12,44 +12,44 @@ namespace {
 using SK = vexa::sys::SessionStatus::Kind;
 }  // namespace
 
-bool RemoteApp::session_key(const vexa_ui::Key& key) { return session::route_session_key(sessions, key); }
+bool RemoteApp::session_key(const vexa_ui::Key& key) { return session::route_session_key(live.sessions, key); }
 
-bool RemoteApp::device_key(const vexa_ui::Key& key) { return session::route_device_key(sessions, key); }
+bool RemoteApp::device_key(const vexa_ui::Key& key) { return session::route_device_key(live.sessions, key); }
 
 std::vector<vexa_ui::device_stream::DeviceRequest> RemoteApp::take_device_requests() {
-  return sessions.streams.take_requests();
+  return live.sessions.streams.take_requests();
 }
 
 void RemoteApp::on_device_event(vexa_ui::device_stream::DeviceEvent event) {
-  if (device::on_device_event(sessions.device_session(), std::move(event))) needs_repaint_ = true;
+  if (device::on_device_event(live.sessions.device_session(), std::move(event))) needs_repaint_ = true;
 }
 
 bool RemoteApp::session_pointer(const vexa_ui::Event& event) {
-  auto outcome = session::route_pointer(sessions, event, scale, pending_confirmation.has_value());
+  auto outcome = session::route_pointer(live.sessions, event, window.scale, dialogs.confirmation.has_value());
   if (outcome.repaint) needs_repaint_ = true;
   return outcome.taken;
 }
 
 void RemoteApp::frame_start_session() {
   // Screens also change without input (accessibility actions, scripts).
-  if (screen != Screen::Session || pending_confirmation) session::release_held_input(sessions);
-  if (auto* s = sessions.ssh_session()) {
+  if (window.screen != Screen::Session || dialogs.confirmation) session::release_held_input(live.sessions);
+  if (auto* s = live.sessions.ssh_session()) {
     if (vt::drain_output(s->output, *s->terminal)) needs_repaint_ = true;
   }
-  if (auto* d = sessions.device_session()) {
+  if (auto* d = live.sessions.device_session()) {
     if (auto picture = device::take_picture(*d)) {
-      sessions.surface.picture = std::move(picture);
+      live.sessions.surface.picture = std::move(picture);
       needs_repaint_ = true;
     }
   }
-  if (auto* v = sessions.vnc_session()) {
-    if (auto frame = rfb::take_new_frame(*v->frames, sessions.surface.last_generation)) {
-      sessions.surface.frame = std::move(frame);
+  if (auto* v = live.sessions.vnc_session()) {
+    if (auto frame = rfb::take_new_frame(*v->frames, live.sessions.surface.last_generation)) {
+      live.sessions.surface.frame = std::move(frame);
       needs_repaint_ = true;
     }
   }
   // Status changes (connecting → connected → ended) show without any input.
-  auto status = sessions.status();
+  auto status = live.sessions.status();
   if (status != last_status_) {
     last_status_ = status;
     needs_repaint_ = true;
@@ -57,13 +57,13 @@ void RemoteApp::frame_start_session() {
 }
 
 bool RemoteApp::ssh_terminal_connected(const Uuid& id) const {
-  const auto* s = sessions.ssh_session();
-  if (!s || !session_target.open || session_target.id != id) return false;
+  const auto* s = live.sessions.ssh_session();
+  if (!s || !live.target.open || live.target.id != id) return false;
   return s->status->get().kind == SK::Connected;
 }
 
 std::optional<std::string> RemoteApp::send_text(const Uuid& id, const std::string& text, bool tracked) {
-  auto* s = sessions.ssh_session();
+  auto* s = live.sessions.ssh_session();
   if (!s || !ssh_terminal_connected(id)) return "text input requires a connected SSH terminal";
   std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   if (!tracked) {

@@ -78,7 +78,7 @@ va::Resource connection_resource(const profiles::ConnectionProfile& p) {
 }  // namespace
 
 bool RemoteApp::is_current(const Uuid& id, session::SessionId identity) const {
-  return session_target.open && session_target.id == id && sessions.identity() == identity;
+  return live.target.open && live.target.id == id && live.sessions.identity() == identity;
 }
 
 std::optional<va::Resource> RemoteApp::register_resources() {
@@ -87,8 +87,8 @@ std::optional<va::Resource> RemoteApp::register_resources() {
                        .with_operation_type(va::OperationType::View));
   root.with_action(va::ActionSpec("new", "New connection", operation(actions::NewConnectionForm{}))
                        .with_operation_type(va::OperationType::View));
-  for (const auto& p : profiles) root.with_child(connection_resource(p));
-  const auto* target = session_target.open ? find_profile(session_target.id) : nullptr;
+  for (const auto& p : list.profiles) root.with_child(connection_resource(p));
+  const auto* target = live.target.open ? list.find(live.target.id) : nullptr;
   if (target) {
     auto id = target->id;
     va::Resource s("remote.session", "remote.session:" + id.to_string(), fmt::format("{} session", target->name));
@@ -153,32 +153,32 @@ std::optional<std::string> RemoteApp::run_decoded(const RemoteOperation& op) {
             return std::nullopt;
           },
           [&](const actions::EditConnection& o) -> std::optional<std::string> {
-            if (!find_profile(o.connection_id)) return kMissingProfile;
+            if (!list.find(o.connection_id)) return kMissingProfile;
             execute(cmd::OpenEditForm{o.connection_id});
             return std::nullopt;
           },
           [&](const actions::Connect& o) -> std::optional<std::string> {
-            if (!find_profile(o.connection_id)) return kMissingProfile;
+            if (!list.find(o.connection_id)) return kMissingProfile;
             execute(cmd::Connect{o.connection_id});
             return std::nullopt;
           },
           [&](const actions::Disconnect& o) -> std::optional<std::string> {
-            if (!session_target.open || session_target.id != o.connection_id) return "that remote session is no longer active";
+            if (!live.target.open || live.target.id != o.connection_id) return "that remote session is no longer active";
             execute(cmd::CloseSession{});
             return std::nullopt;
           },
           [&](const actions::SendText& o) -> std::optional<std::string> {
-            if (!session_target.open || session_target.id != o.connection_id || !ssh_terminal_connected(o.connection_id)) {
+            if (!live.target.open || live.target.id != o.connection_id || !ssh_terminal_connected(o.connection_id)) {
               return "text input requires a connected SSH terminal";
             }
             return send_text(o.connection_id, o.text, false);
           },
           [&](const actions::TrustSshHostKey& o) -> std::optional<std::string> {
-            if (!find_profile(o.connection_id)) return kMissingProfile;
+            if (!list.find(o.connection_id)) return kMissingProfile;
             return trust_observed_key(o.connection_id, o.observed);
           },
           [&](const actions::ForgetSshHostKey& o) -> std::optional<std::string> {
-            if (!find_profile(o.connection_id)) return kMissingProfile;
+            if (!list.find(o.connection_id)) return kMissingProfile;
             return forget_changed_key(o.connection_id);
           },
       },
@@ -201,28 +201,28 @@ va::StartResult RemoteApp::start_operation(const va::EncodedAction& action, va::
   if (action.operation_type && *action.operation_type != actions::contract_kind(*op)) {
     return va::start::Error{"remote operation kind does not match its declared contract"};
   }
-  if (pending_operation) return va::start::Error{"another remote operation is still running"};
+  if (live.pending_operation) return va::start::Error{"another remote operation is still running"};
   if (actions::contract_kind(*op) == va::OperationType::View) {
     return va::start::Error{"view operations do not start background work"};
   }
   needs_repaint_ = true;
   if (auto* c = std::get_if<actions::Connect>(&*op)) {
-    const auto* p = find_profile(c->connection_id);
+    const auto* p = list.find(c->connection_id);
     if (!p) return va::start::Error{kMissingProfile};
     auto availability = profiles::availability_of(*p);
     if (availability != Availability::Ready) return va::start::Error{unavailable_message(*p, availability)};
     execute(cmd::Connect{c->connection_id});
-    auto status = sessions.status();
+    auto status = live.sessions.status();
     if (status && status->kind == vexa::sys::SessionStatus::Kind::Failed) return va::start::Error{status->text};
-    pending_operation = PendingOperation{handle, c->connection_id, sessions.identity(), false};
+    live.pending_operation = PendingOperation{handle, c->connection_id, live.sessions.identity(), false};
     return va::start::Started{};
   }
   if (auto* s = std::get_if<actions::SendText>(&*op)) {
-    if (!session_target.open || session_target.id != s->connection_id || !ssh_terminal_connected(s->connection_id)) {
+    if (!live.target.open || live.target.id != s->connection_id || !ssh_terminal_connected(s->connection_id)) {
       return va::start::Error{"text input requires a connected SSH terminal"};
     }
     if (auto error = send_text(s->connection_id, s->text, true)) return va::start::Error{*error};
-    pending_operation = PendingOperation{handle, s->connection_id, sessions.identity(), true};
+    live.pending_operation = PendingOperation{handle, s->connection_id, live.sessions.identity(), true};
     return va::start::Started{};
   }
   if (auto error = run_decoded(*op)) return va::start::Error{*error};
@@ -230,10 +230,10 @@ va::StartResult RemoteApp::start_operation(const va::EncodedAction& action, va::
 }
 
 va::PollResult RemoteApp::poll_operation(va::OperationHandle handle, bool cancel) {
-  if (!pending_operation || pending_operation->handle != handle) return va::poll::Nothing{};
-  PendingOperation pending = *pending_operation;
+  if (!live.pending_operation || live.pending_operation->handle != handle) return va::poll::Nothing{};
+  PendingOperation pending = *live.pending_operation;
   auto finish = [&](va::PollResult result) {
-    pending_operation.reset();
+    live.pending_operation.reset();
     needs_repaint_ = true;
     return result;
   };
@@ -245,7 +245,7 @@ va::PollResult RemoteApp::poll_operation(va::OperationHandle handle, bool cancel
     if (!is_current(pending.id, pending.identity)) {
       return finish(va::poll::Failed{"remote.session_replaced", "the connection attempt was superseded by a newer session"});
     }
-    auto status = sessions.status();
+    auto status = live.sessions.status();
     using K = vexa::sys::SessionStatus::Kind;
     if (!status || status->kind == K::Ended) {
       return finish(va::poll::Failed{"remote.connection_closed", "remote connection closed before it became ready"});

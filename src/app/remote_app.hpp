@@ -9,6 +9,11 @@
 
 #include "actions/remote_action.hpp"
 #include "app/form.hpp"
+#include "app/state/dialog_state.hpp"
+#include "app/state/form_state.hpp"
+#include "app/state/live_state.hpp"
+#include "app/state/profile_list.hpp"
+#include "app/state/window_state.hpp"
 #include "app/view_command.hpp"
 #include "app/views/ui.hpp"
 #include "platform/actions/transport.hpp"
@@ -27,49 +32,6 @@ namespace app {
 inline constexpr const char* kMissingConnectionNotice = "That saved connection no longer exists.";
 
 
-enum class Screen { List, FormNew, FormEdit, Session };
-
-struct NearbyDevice {
-  std::string name;
-  std::string endpoint_id;
-  bool online = false;
-};
-
-// A server key the current SSH session refused, and where: the host and port that session
-// contacted, which the profile may no longer name.
-struct WaitingHostKey {
-  enum class Kind { NeedsTrust, Changed } kind;
-  ssh::HostKeyIdentity identity;
-  std::string host;
-  std::uint16_t port = 0;
-  ssh::OpenSshEvidence openssh = ssh::OpenSshEvidence::NotListed;
-  bool operator==(const WaitingHostKey&) const = default;
-};
-
-struct PendingConfirmation {
-  enum class Kind { Connect, Delete, TrustHostKey, ForgetHostKey } kind;
-  Uuid id;
-  std::string signature;
-  // Trust and forget only: the key the session showed when the confirmation opened, with the
-  // host and port it was seen on.
-  std::optional<WaitingHostKey> key;
-};
-
-enum class NavForced { None, NarrowClosed, NarrowOpen };
-
-// At most one background operation is in flight: a connect attempt or a text delivery.
-struct PendingOperation {
-  vexa_actions::OperationHandle handle = 0;
-  Uuid id;
-  session::SessionId identity = 0;
-  bool delivery = false;
-};
-
-struct SessionTarget {
-  bool open = false;
-  Uuid id;
-};
-
 class RemoteApp : public vexa_ui::App, public vexa_ui::DeviceSink {
  public:
   RemoteApp();
@@ -86,7 +48,7 @@ class RemoteApp : public vexa_ui::App, public vexa_ui::DeviceSink {
   void handle_event(const vexa_ui::Event& event) override;
   std::vector<std::string> action_namespaces() const override { return {"remote.operation"}; }
   std::string app_name() const override { return "RemoteApp"; }
-  vexa_ui::Rect content_rect() const override { return content_; }
+  vexa_ui::Rect content_rect() const override { return window.content; }
   vexa_ui::AccessNode accessibility_tree() override;
   bool perform_semantic_action(std::string_view id, const vexa_ui::SemanticAction& action) override;
   void set_reduced_motion(bool reduced) override;
@@ -104,68 +66,29 @@ class RemoteApp : public vexa_ui::App, public vexa_ui::DeviceSink {
   // --- commands
   void execute(const ViewCommand& command);
 
-  // --- state, read by the views and tests
+  // --- state, in parts that each view takes only what it draws from
+  WindowState window;
+  ProfileList list;
+  FormState form;
+  DialogState dialogs;
+  LiveState live;
+  // The text fields (search and the form's) and which one has the keyboard.
   std::array<vexa_ui::TextInput, 6> inputs;
   std::optional<std::size_t> focused_input;
-  std::vector<profiles::ConnectionProfile> profiles;
-  std::vector<NearbyDevice> nearby_devices;
-  std::string search_query;
-  FormFields form;
-  FormFlags form_flags;
-  Screen screen = Screen::List;
-  Uuid editing_id;
-  std::optional<Uuid> selected;
-  SessionTarget session_target;
-  session::SessionManager sessions;
-  std::optional<PendingConfirmation> pending_confirmation;
-  std::optional<std::string> notice;
-  std::optional<bool> nav_choice;  // explicit open/closed over the layout's default
-  vexa_ui::nav_split::FlapState flap;
-  NavForced nav_forced = NavForced::None;
-  bool scale_fit = true;
-  bool fullscreen = false;
-  bool reduced_motion = false;
-  double list_scroll = 0;
-  double list_scroll_max = 0;
-  // The form and the session's status card scroll when the window is too short for them;
-  // field rectangles are in unscrolled form coordinates, for bringing the focused field into view.
-  double page_scroll = 0;
-  double page_scroll_max = 0;
-  vexa_ui::Rect form_viewport;
-  std::array<vexa_ui::Rect, 6> form_field_rects{};
-  std::optional<std::size_t> revealed_field;
-  double dialog_scroll = 0;  // the confirmation's body, in a short window
-  double dialog_scroll_max = 0;
-  vexa_ui::Point pointer{-1, -1};
-  bool pointer_down = false;  // the primary button, for the pressed look
   vexa_ui::TooltipHost tooltips;
   std::vector<HitRegion> hit_regions;
   vexa_ui::AccessNode access_tree;  // built by the last frame's pass, with the drawing
   bool sample_workspace = false;
-  std::optional<PendingOperation> pending_operation;
-  double scale = 1;  // physical pixels per logical pixel, from the last frame
 
   // --- helpers used across commands and views
-  const profiles::ConnectionProfile* find_profile(const Uuid& id) const;
-  profiles::ConnectionProfile* find_profile(const Uuid& id);
-  std::vector<const profiles::ConnectionProfile*> visible() const;
-  std::optional<Uuid> first_visible() const;
-  bool narrow() const;
-  bool nav_open() const;  // the panel's current target state
   void focus_input(std::optional<std::size_t> index);
   // True when the current screen shows the text field (so it may take the focus).
   bool field_offered(std::size_t index) const;
   void refill_inputs();
-  void repair_selection();
-  void scroll_to_selected();
   void mark_repaint() { needs_repaint_ = true; }
   void start_session(const Uuid& id);
   void end_session();
   void set_search(std::string text);
-  void remember_list_metrics(double pitch, double viewport_height) {
-    last_list_pitch_ = pitch;
-    last_viewport_height_ = viewport_height;
-  }
   // True when a session surface is open for the profile and the identity has not moved on.
   bool is_current(const Uuid& id, session::SessionId identity) const;
   // True while the profile's SSH terminal session is connected.
@@ -212,11 +135,8 @@ class RemoteApp : public vexa_ui::App, public vexa_ui::DeviceSink {
   std::optional<std::vector<std::string>> action_heads_;
   std::optional<vexa::sys::SessionStatus> last_status_;
   std::optional<ssh::DeliveryTicket> delivery_ticket_;
-  vexa_ui::Rect content_;
   bool needs_repaint_ = true;
   bool doc_synced_ = false;
-  double last_list_pitch_ = 0;
-  double last_viewport_height_ = 0;
   std::chrono::steady_clock::time_point last_frame_{};
   std::unique_ptr<vexa_ui::TextRenderer> tree_text_;  // for a tree asked for between frames
 };

@@ -36,20 +36,20 @@ struct SampleRow {
 };
 
 void add_or_replace(RemoteApp& app, profiles::ConnectionProfile p) {
-  auto it = std::find_if(app.profiles.begin(), app.profiles.end(), [&](const auto& q) { return q.id == p.id; });
-  if (it != app.profiles.end()) *it = std::move(p); else app.profiles.push_back(std::move(p));
+  auto it = std::find_if(app.list.profiles.begin(), app.list.profiles.end(), [&](const auto& q) { return q.id == p.id; });
+  if (it != app.list.profiles.end()) *it = std::move(p); else app.list.profiles.push_back(std::move(p));
 }
 
 const profiles::ConnectionProfile* first_of(const RemoteApp& app, ConnectionKind kind) {
-  auto it = std::find_if(app.profiles.begin(), app.profiles.end(), [&](const auto& p) { return p.kind == kind; });
-  return it == app.profiles.end() ? nullptr : &*it;
+  auto it = std::find_if(app.list.profiles.begin(), app.list.profiles.end(), [&](const auto& p) { return p.kind == kind; });
+  return it == app.list.profiles.end() ? nullptr : &*it;
 }
 
 void stage(RemoteApp& app, const profiles::ConnectionProfile* p, vexa::sys::SessionStatus status) {
   if (!p) return;
-  app.session_target = {true, p->id};
-  app.screen = Screen::Session;
-  app.sessions.stage(std::move(status));
+  app.live.target = {true, p->id};
+  app.window.screen = Screen::Session;
+  app.live.sessions.stage(std::move(status));
 }
 
 }  // namespace
@@ -80,12 +80,12 @@ void build_sample_workspace(RemoteApp& app) {
     p.id = profiles::Uuid::new_v4();
     add_or_replace(app, std::move(p));
   }
-  app.nearby_devices = {{"Studio Node", sample_device_endpoint(1), true},
+  app.form.nearby_devices = {{"Studio Node", sample_device_endpoint(1), true},
                         {"Workshop Laptop", sample_device_endpoint(2), true},
                         {"Living Room TV", sample_device_endpoint(3), true},
                         {"Garage Pi", sample_device_endpoint(4), false}};
   app.sample_workspace = true;
-  app.selected = app.first_visible();
+  app.list.selected = app.list.first_visible();
 }
 
 void lengthen_sample_texts(RemoteApp& app) {
@@ -94,20 +94,20 @@ void lengthen_sample_texts(RemoteApp& app) {
     while (text.size() < 80) text += filler;
     text.resize(80);
   };
-  for (auto& p : app.profiles) {
+  for (auto& p : app.list.profiles) {
     lengthen(p.name, " with a very long descriptive name");
     // Device endpoints are key text; a longer one would not be a device any more.
     if (p.kind != ConnectionKind::Vexa) lengthen(p.host, ".subdomain.example");
     lengthen(p.user, "-account");
     lengthen(p.group, " group");
   }
-  for (auto& d : app.nearby_devices) lengthen(d.name, " in the far corner of the building");
+  for (auto& d : app.form.nearby_devices) lengthen(d.name, " in the far corner of the building");
 }
 
 void apply_review_scene(RemoteApp& app, const std::string& scene) {
   using vexa::sys::SessionStatus;
   if (scene == "notice") {
-    app.notice = "The profile document could not be read and was kept aside as "
+    app.dialogs.notice = "The profile document could not be read and was kept aside as "
                  "/home/someone/.local/share/io.vexa.remote/profiles.vexadoc.unreadable-20261213-010203; "
                  "a new, empty document is in use. Nothing else was changed.";
   } else if (scene == "form-edit") {
@@ -133,10 +133,10 @@ void apply_review_scene(RemoteApp& app, const std::string& scene) {
   } else if (scene == "confirm-connect") {
     if (auto* p = first_of(app, ConnectionKind::Vexa)) app.execute(cmd::AskConnect{p->id});
   } else if (scene == "confirm-delete") {
-    if (!app.profiles.empty()) app.execute(cmd::AskDelete{app.profiles.front().id});
+    if (!app.list.profiles.empty()) app.execute(cmd::AskDelete{app.list.profiles.front().id});
   } else if (scene == "confirm-ssh-trust") {
     if (auto* p = first_of(app, ConnectionKind::Ssh)) {
-      app.pending_confirmation = PendingConfirmation{
+      app.dialogs.confirmation = PendingConfirmation{
           PendingConfirmation::Kind::TrustHostKey, p->id, profiles::profile_signature(*p),
           WaitingHostKey{WaitingHostKey::Kind::NeedsTrust,
                          ssh::HostKeyIdentity{"ssh-ed25519", "SHA256:DemoFingerprintForVisualReviewOnly"},

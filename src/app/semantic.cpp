@@ -29,7 +29,7 @@ bool RemoteApp::perform_semantic_action(std::string_view id, const vexa_ui::Sema
     execute(c);
     return true;
   };
-  if (pending_confirmation) {
+  if (dialogs.confirmation) {
     if (kind != SemanticKind::Activate) return false;
     if (id == "remote.confirmation.cancel") return run(cmd::CancelConfirmation{});
     if (id == "remote.confirmation.confirm") return run(cmd::Confirm{});
@@ -66,14 +66,14 @@ bool RemoteApp::perform_semantic_action(std::string_view id, const vexa_ui::Sema
                                      : token == "public-key"      ? std::optional(AuthMethod::PublicKey)
                                      : token == "device-identity" ? std::optional(AuthMethod::DeviceIdentity)
                                                                   : std::nullopt;
-    if (!auth || !profiles::auth_allowed(*auth, form.kind)) return false;
+    if (!auth || !profiles::auth_allowed(*auth, form.fields.kind)) return false;
     return run(cmd::ChooseAuth{*auth});
   }
   if (id.starts_with("remote.device:")) {
     if (kind != SemanticKind::Activate && kind != SemanticKind::Focus) return false;
     // Device nodes exist only on a device form, one per discovered device.
     auto index = parse_index(id.substr(14));
-    if (!index || form.kind != profiles::ConnectionKind::Vexa || *index >= nearby_devices.size()) return false;
+    if (!index || form.fields.kind != profiles::ConnectionKind::Vexa || *index >= form.nearby_devices.size()) return false;
     return run(cmd::ChooseDevice{*index});
   }
   if (id.starts_with("remote.connection:")) {
@@ -83,11 +83,11 @@ bool RemoteApp::perform_semantic_action(std::string_view id, const vexa_ui::Sema
     if (!uuid) return false;
     if (colon == std::string_view::npos) {
       if (kind != SemanticKind::Reveal) return false;
-      auto list = visible();
-      for (auto* p : list) {
+      auto shown = list.visible();
+      for (auto* p : shown) {
         if (p->id == *uuid) {
-          selected = *uuid;
-          scroll_to_selected();
+          list.selected = *uuid;
+          list.scroll_to_selected();
           needs_repaint_ = true;
           return true;
         }

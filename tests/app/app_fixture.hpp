@@ -97,7 +97,7 @@ class Harness {
     return nullptr;
   }
   const profiles::ConnectionProfile& named(const std::string& name) const {
-    for (const auto& p : app->profiles) {
+    for (const auto& p : app->list.profiles) {
       if (p.name == name) return p;
     }
     throw std::runtime_error("no profile " + name);

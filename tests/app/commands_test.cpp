@@ -22,16 +22,16 @@ TEST(Form, KindSwitchAdjustsPortAndAuth) {
   a.execute(cmd::OpenNewForm{});
   EXPECT_EQ(a.focused_input, kName);
   a.execute(cmd::ChooseKind{ConnectionKind::Vnc});
-  EXPECT_EQ(a.form.port, "22");  // only an empty port or "0" takes the new default
+  EXPECT_EQ(a.form.fields.port, "22");  // only an empty port or "0" takes the new default
   a.execute(cmd::ChooseKind{ConnectionKind::Vexa});
-  EXPECT_EQ(a.form.port, "");
-  EXPECT_EQ(a.form.auth, AuthMethod::DeviceIdentity);
+  EXPECT_EQ(a.form.fields.port, "");
+  EXPECT_EQ(a.form.fields.auth, AuthMethod::DeviceIdentity);
   a.execute(cmd::ChooseKind{ConnectionKind::Ssh});
-  EXPECT_EQ(a.form.port, "22");
-  EXPECT_EQ(a.form.auth, AuthMethod::Password);
+  EXPECT_EQ(a.form.fields.port, "22");
+  EXPECT_EQ(a.form.fields.auth, AuthMethod::Password);
   a.execute(cmd::ChooseAuth{AuthMethod::PublicKey});
   a.execute(cmd::ChooseKind{ConnectionKind::Vnc});
-  EXPECT_EQ(a.form.auth, AuthMethod::Password);
+  EXPECT_EQ(a.form.fields.auth, AuthMethod::Password);
   EXPECT_EQ(a.inputs[kPort].text(), "22");
 }
 
@@ -43,7 +43,7 @@ TEST(Form, PortFieldKeepsDigitsWithCaretAtEnd) {
   h.key("Backspace");
   h.key("Backspace");
   h.type("22a3");
-  EXPECT_EQ(h.app->form.port, "223");
+  EXPECT_EQ(h.app->form.fields.port, "223");
   EXPECT_EQ(h.app->inputs[kPort].text(), "223");
   EXPECT_EQ(h.app->inputs[kPort].cursor(), 3u);
 }
@@ -52,15 +52,15 @@ TEST(Form, ValidationShowsWhenTouchedOrAfterSaveAndFocusMoves) {
   auto h = empty_app();
   auto& a = *h.app;
   a.execute(cmd::OpenNewForm{});
-  EXPECT_TRUE(visible_form_messages(a.form, a.form_flags).empty());
+  EXPECT_TRUE(visible_form_messages(a.form.fields, a.form.flags).empty());
   h.key("Tab");  // leaving the name field marks it touched
   EXPECT_EQ(a.focused_input, kHost);
-  EXPECT_EQ(visible_form_messages(a.form, a.form_flags), std::vector<std::string>{"Name is required"});
+  EXPECT_EQ(visible_form_messages(a.form.fields, a.form.flags), std::vector<std::string>{"Name is required"});
   a.execute(cmd::SaveForm{});
   EXPECT_EQ(a.focused_input, kName);
-  EXPECT_EQ(visible_form_messages(a.form, a.form_flags),
+  EXPECT_EQ(visible_form_messages(a.form.fields, a.form.flags),
             (std::vector<std::string>{"Name is required", "Host is required"}));
-  EXPECT_TRUE(a.profiles.empty());
+  EXPECT_TRUE(a.list.profiles.empty());
 
   struct Case {
     FormFields form;
@@ -76,11 +76,11 @@ TEST(Form, ValidationShowsWhenTouchedOrAfterSaveAndFocusMoves) {
                         {bad_device, kName, kHost}, {bad_auth, kName, kName}};
   for (const auto& c : cases) {
     a.execute(cmd::OpenNewForm{});
-    a.form = c.form;
+    a.form.fields = c.form;
     a.focused_input = c.focus_before;
     a.execute(cmd::SaveForm{});
     EXPECT_EQ(a.focused_input, c.focus_after) << c.form.host << "/" << c.form.port;
-    EXPECT_EQ(a.screen, Screen::FormNew);
+    EXPECT_EQ(a.window.screen, Screen::FormNew);
   }
 }
 
@@ -109,45 +109,45 @@ TEST(Form, SaveBuildsTrimmedProfileAndKeepsEditedFlags) {
   a.execute(cmd::OpenNewForm{});
   a.form = {"  Box  ", " host ", "+2222", " root ", " g ", AuthMethod::Password, ConnectionKind::Vnc};
   a.execute(cmd::SaveForm{});
-  ASSERT_EQ(a.profiles.size(), 1u);
-  auto p = a.profiles[0];
+  ASSERT_EQ(a.list.profiles.size(), 1u);
+  auto p = a.list.profiles[0];
   EXPECT_EQ(p.name, "Box");
   EXPECT_EQ(p.host, "host");
   EXPECT_EQ(p.port, 2222);
   EXPECT_EQ(p.user, "");  // VNC profiles carry no user
   EXPECT_EQ(p.group, "g");
   EXPECT_EQ(p.last_used, "Never");
-  EXPECT_EQ(a.selected, p.id);
-  EXPECT_EQ(a.screen, Screen::List);
+  EXPECT_EQ(a.list.selected, p.id);
+  EXPECT_EQ(a.window.screen, Screen::List);
   EXPECT_FALSE(a.focused_input);
 
-  a.profiles[0].favorite = true;
-  a.profiles[0].last_used = "2h ago";
+  a.list.profiles[0].favorite = true;
+  a.list.profiles[0].last_used = "2h ago";
   a.execute(cmd::OpenEditForm{p.id});
-  EXPECT_EQ(a.form.port, "2222");
-  a.form.name = "Renamed";
+  EXPECT_EQ(a.form.fields.port, "2222");
+  a.form.fields.name = "Renamed";
   a.execute(cmd::SaveForm{});
-  ASSERT_EQ(a.profiles.size(), 1u);
-  EXPECT_EQ(a.profiles[0].id, p.id);
-  EXPECT_EQ(a.profiles[0].name, "Renamed");
-  EXPECT_TRUE(a.profiles[0].favorite);
-  EXPECT_EQ(a.profiles[0].last_used, "2h ago");
+  ASSERT_EQ(a.list.profiles.size(), 1u);
+  EXPECT_EQ(a.list.profiles[0].id, p.id);
+  EXPECT_EQ(a.list.profiles[0].name, "Renamed");
+  EXPECT_TRUE(a.list.profiles[0].favorite);
+  EXPECT_EQ(a.list.profiles[0].last_used, "2h ago");
 }
 
 TEST(Form, ChoosingADeviceFillsTheForm) {
   auto h = Harness::sample();
   auto& a = *h.app;
   a.execute(cmd::OpenNewForm{});
-  a.form.user = "kept";
+  a.form.fields.user = "kept";
   a.execute(cmd::ChooseDevice{2});
-  EXPECT_EQ(a.form.kind, ConnectionKind::Vexa);
-  EXPECT_EQ(a.form.name, "Living Room TV");
-  EXPECT_EQ(a.form.host, a.nearby_devices[2].endpoint_id);
-  EXPECT_EQ(a.form.port, "");
-  EXPECT_EQ(a.form.user, "kept");
+  EXPECT_EQ(a.form.fields.kind, ConnectionKind::Vexa);
+  EXPECT_EQ(a.form.fields.name, "Living Room TV");
+  EXPECT_EQ(a.form.fields.host, a.form.nearby_devices[2].endpoint_id);
+  EXPECT_EQ(a.form.fields.port, "");
+  EXPECT_EQ(a.form.fields.user, "kept");
   EXPECT_EQ(a.focused_input, kName);
   a.execute(cmd::ChooseDevice{9});
-  EXPECT_EQ(a.form.name, "Living Room TV");
+  EXPECT_EQ(a.form.fields.name, "Living Room TV");
 }
 
 TEST(Confirmations, SignatureRecheckAndNotices) {
@@ -156,76 +156,76 @@ TEST(Confirmations, SignatureRecheckAndNotices) {
   auto& a = *h.app;
   auto id = h.named("Office NAS").id;
   a.execute(cmd::AskConnect{id});
-  ASSERT_TRUE(a.pending_confirmation);
-  a.find_profile(id)->name = "Renamed NAS";  // a rename does not block
-  a.find_profile(id)->favorite = true;
+  ASSERT_TRUE(a.dialogs.confirmation);
+  a.list.find(id)->name = "Renamed NAS";  // a rename does not block
+  a.list.find(id)->favorite = true;
   a.execute(cmd::Confirm{});
-  EXPECT_EQ(a.screen, Screen::Session);
-  EXPECT_EQ(a.session_target.id, id);
-  EXPECT_FALSE(a.notice);
+  EXPECT_EQ(a.window.screen, Screen::Session);
+  EXPECT_EQ(a.live.target.id, id);
+  EXPECT_FALSE(a.dialogs.notice);
 
   a.execute(cmd::CloseSession{});
   a.execute(cmd::AskConnect{id});
-  a.find_profile(id)->port = 5901;  // a port change does
+  a.list.find(id)->port = 5901;  // a port change does
   a.execute(cmd::Confirm{});
-  EXPECT_EQ(a.notice, "This connection changed while confirmation was open. Review the current profile, then try again.");
-  EXPECT_EQ(a.screen, Screen::List);
+  EXPECT_EQ(a.dialogs.notice, "This connection changed while confirmation was open. Review the current profile, then try again.");
+  EXPECT_EQ(a.window.screen, Screen::List);
 
   a.execute(cmd::AskDelete{id});
-  std::erase_if(a.profiles, [&](auto& p) { return p.id == id; });
+  std::erase_if(a.list.profiles, [&](auto& p) { return p.id == id; });
   a.execute(cmd::Confirm{});
-  EXPECT_EQ(a.notice, "The saved connection was removed before confirmation.");
+  EXPECT_EQ(a.dialogs.notice, "The saved connection was removed before confirmation.");
 
   a.execute(cmd::AskConnect{id});
-  EXPECT_EQ(a.notice, "That saved connection no longer exists.");
-  EXPECT_FALSE(a.pending_confirmation);
+  EXPECT_EQ(a.dialogs.notice, "That saved connection no longer exists.");
+  EXPECT_FALSE(a.dialogs.confirmation);
   a.execute(cmd::CancelConfirmation{});
-  EXPECT_EQ(a.notice, "Action cancelled. No connection or profile was changed.");
+  EXPECT_EQ(a.dialogs.notice, "Action cancelled. No connection or profile was changed.");
   a.execute(cmd::AskTrustKey{h.named("Build Box").id});
-  EXPECT_EQ(a.notice,
+  EXPECT_EQ(a.dialogs.notice,
             "No new SSH host key is waiting for trust. Changed keys must be forgotten before they can be reviewed again.");
   a.execute(cmd::AskForgetKey{h.named("Build Box").id});
-  EXPECT_EQ(a.notice, "Only a currently changed SSH host key can be forgotten. Reconnect to revalidate this target first.");
+  EXPECT_EQ(a.dialogs.notice, "Only a currently changed SSH host key can be forgotten. Reconnect to revalidate this target first.");
 }
 
 TEST(Confirmations, DeleteMovesSelectionAndRdpConnectsWithoutDialog) {
   auto h = Harness::sample();
   auto& a = *h.app;
   auto first = h.named("Build Box").id;
-  ASSERT_EQ(a.selected, first);
+  ASSERT_EQ(a.list.selected, first);
   a.execute(cmd::AskDelete{first});
   a.execute(cmd::Confirm{});
-  EXPECT_FALSE(a.find_profile(first));
-  EXPECT_EQ(a.selected, h.named("Studio Node").id);
+  EXPECT_FALSE(a.list.find(first));
+  EXPECT_EQ(a.list.selected, h.named("Studio Node").id);
 
   auto rdp = h.named("Win Workstation").id;
   a.execute(cmd::AskConnect{rdp});
-  EXPECT_FALSE(a.pending_confirmation);
-  EXPECT_EQ(a.screen, Screen::Session);
-  EXPECT_EQ(a.sessions.status()->text, "RDP profiles are preserved, but this Vexa build has no RDP client backend.");
+  EXPECT_FALSE(a.dialogs.confirmation);
+  EXPECT_EQ(a.window.screen, Screen::Session);
+  EXPECT_EQ(a.live.sessions.status()->text, "RDP profiles are preserved, but this Vexa build has no RDP client backend.");
   EXPECT_EQ(h.named("Win Workstation").last_used, "yesterday");  // a start that was refused is no use
 }
 
 TEST(Confirmations, OpenDialogSwallowsOtherInput) {
   auto h = Harness::sample("confirm-delete");
   auto& a = *h.app;
-  auto selected = a.selected;
+  auto selected = a.list.selected;
   h.key("ctrl+n");
   h.key("ArrowDown");
-  EXPECT_EQ(a.screen, Screen::List);
-  EXPECT_EQ(a.selected, selected);
+  EXPECT_EQ(a.window.screen, Screen::List);
+  EXPECT_EQ(a.list.selected, selected);
   // A row behind the dialog does not take the click (where the row is without the dialog).
   auto list = Harness::sample("list");
   const auto* row = list.region_of(views::connection_id(list.named("Workshop Laptop").id, "select"));
   ASSERT_TRUE(row);
   EXPECT_FALSE(h.region_of(views::connection_id(h.named("Workshop Laptop").id, "select")));
   h.click(row->rect.center());
-  EXPECT_EQ(a.selected, selected);
-  EXPECT_TRUE(a.pending_confirmation);
+  EXPECT_EQ(a.list.selected, selected);
+  EXPECT_TRUE(a.dialogs.confirmation);
   EXPECT_FALSE(h.perform("remote.connection.new"));
   h.key("Escape");
-  EXPECT_FALSE(a.pending_confirmation);
-  EXPECT_EQ(a.notice, "Action cancelled. No connection or profile was changed.");
+  EXPECT_FALSE(a.dialogs.confirmation);
+  EXPECT_EQ(a.dialogs.notice, "Action cancelled. No connection or profile was changed.");
 }
 
 TEST(Sessions, CloseAdvancesIdentityAndExhaustionIsReported) {
@@ -233,46 +233,46 @@ TEST(Sessions, CloseAdvancesIdentityAndExhaustionIsReported) {
   auto& a = *h.app;
   auto id = h.named("Win Workstation").id;
   a.execute(cmd::Connect{id});
-  auto first = a.sessions.identity();
+  auto first = a.live.sessions.identity();
   a.execute(cmd::Connect{id});
-  EXPECT_EQ(a.sessions.identity(), first + 1);
+  EXPECT_EQ(a.live.sessions.identity(), first + 1);
   a.execute(cmd::CloseSession{});
-  EXPECT_EQ(a.sessions.identity(), first + 2);
-  EXPECT_EQ(a.screen, Screen::List);
-  a.sessions.set_identity_for_test(std::numeric_limits<session::SessionId>::max());
+  EXPECT_EQ(a.live.sessions.identity(), first + 2);
+  EXPECT_EQ(a.window.screen, Screen::List);
+  a.live.sessions.set_identity_for_test(std::numeric_limits<session::SessionId>::max());
   a.execute(cmd::Connect{id});
-  EXPECT_EQ(a.screen, Screen::Session);
-  EXPECT_EQ(a.sessions.status()->text, "remote session identity exhausted; restart the application");
+  EXPECT_EQ(a.window.screen, Screen::Session);
+  EXPECT_EQ(a.live.sessions.status()->text, "remote session identity exhausted; restart the application");
   a.execute(cmd::CloseSession{});
-  EXPECT_EQ(a.sessions.identity(), std::numeric_limits<session::SessionId>::max());
+  EXPECT_EQ(a.live.sessions.identity(), std::numeric_limits<session::SessionId>::max());
 }
 
 TEST(Keyboard, ListShortcuts) {
   ScopedEnv live("REMOTE_LIVE_SESSIONS", "1");
   auto h = Harness::sample();
   auto& a = *h.app;
-  a.selected.reset();
+  a.list.selected.reset();
   h.key("ArrowDown");  // no selection counts as the first row
-  EXPECT_EQ(a.selected, h.named("Studio Node").id);
+  EXPECT_EQ(a.list.selected, h.named("Studio Node").id);
   for (int i = 0; i < 20; ++i) h.key("ArrowDown");
-  EXPECT_EQ(a.selected, h.named("Workshop Laptop").id);
+  EXPECT_EQ(a.list.selected, h.named("Workshop Laptop").id);
   h.key("/");
   EXPECT_EQ(a.focused_input, kSearch);
   h.type("vexa");
-  EXPECT_EQ(a.visible().size(), 2u);
-  EXPECT_EQ(a.selected, h.named("Studio Node").id);
+  EXPECT_EQ(a.list.visible().size(), 2u);
+  EXPECT_EQ(a.list.selected, h.named("Studio Node").id);
   h.key("Escape");
-  EXPECT_EQ(a.search_query, "");
+  EXPECT_EQ(a.list.search_query, "");
   EXPECT_FALSE(a.focused_input);
   h.key("ctrl+n");
-  EXPECT_EQ(a.screen, Screen::FormNew);
+  EXPECT_EQ(a.window.screen, Screen::FormNew);
   h.key("ctrl+f");
-  EXPECT_EQ(a.screen, Screen::List);
+  EXPECT_EQ(a.window.screen, Screen::List);
   EXPECT_EQ(a.focused_input, kSearch);
   h.key("Escape");
   h.key("Enter");
-  ASSERT_TRUE(a.pending_confirmation);
-  EXPECT_EQ(a.pending_confirmation->kind, PendingConfirmation::Kind::Connect);
+  ASSERT_TRUE(a.dialogs.confirmation);
+  EXPECT_EQ(a.dialogs.confirmation->kind, PendingConfirmation::Kind::Connect);
 }
 
 TEST(Keyboard, FormTabOrderFollowsKind) {
@@ -287,7 +287,7 @@ TEST(Keyboard, FormTabOrderFollowsKind) {
   }
   EXPECT_EQ(order, (std::vector<std::size_t>{kHost, kPort, kGroup, kName, kHost}));
   h.key("Escape");
-  EXPECT_EQ(a.screen, Screen::List);
+  EXPECT_EQ(a.window.screen, Screen::List);
 }
 
 // A deleted profile leaves nothing open behind it: deleting from its own edit form returns to
@@ -312,22 +312,22 @@ TEST(Confirmations, DeletingAProfileClosesWhatIsOpenOnIt) {
     auto id = h.named("Build Box").id;
     if (c.with_session) {
       a.execute(cmd::Connect{id});
-      ASSERT_TRUE(a.session_target.open);
+      ASSERT_TRUE(a.live.target.open);
     }
     if (c.from_edit_form) a.execute(cmd::OpenEditForm{id});
     if (c.deleted_elsewhere) {
-      std::erase_if(a.profiles, [&](auto& p) { return p.id == id; });
+      std::erase_if(a.list.profiles, [&](auto& p) { return p.id == id; });
     } else {
       a.execute(cmd::AskDelete{id});
       a.execute(cmd::Confirm{});
     }
     if (c.deleted_elsewhere) {
       a.execute(cmd::SaveForm{});
-      EXPECT_EQ(a.notice, "That saved connection no longer exists.");
+      EXPECT_EQ(a.dialogs.notice, "That saved connection no longer exists.");
     }
-    EXPECT_EQ(a.screen, Screen::List);
-    EXPECT_FALSE(a.session_target.open);
-    EXPECT_FALSE(a.sessions.status());
-    EXPECT_FALSE(a.find_profile(id));
+    EXPECT_EQ(a.window.screen, Screen::List);
+    EXPECT_FALSE(a.live.target.open);
+    EXPECT_FALSE(a.live.sessions.status());
+    EXPECT_FALSE(a.list.find(id));
   }
 }

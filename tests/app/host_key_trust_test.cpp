@@ -53,7 +53,7 @@ struct TrustWorld {
   ~TrustWorld() { std::filesystem::remove_all(dir); }
 
   RemoteApp& app() { return *h.app; }
-  profiles::ConnectionProfile& profile() { return *app().find_profile(id); }
+  profiles::ConnectionProfile& profile() { return *app().list.find(id); }
   ssh::HostKeyIdentity server_key() const { return ssh::host_key_identity(server.host_key()->key()); }
 
   // Connects and waits until the session refused the server's key.
@@ -122,9 +122,9 @@ TEST(HostKeyTrust, NewKeyIsPinnedForTheContactedTargetOnly) {
     } else {
       w.app().execute(cmd::AskTrustKey{w.id});
       if (c.edit == Edit::Host || c.edit == Edit::Port) {
-        EXPECT_FALSE(w.app().pending_confirmation) << c.name;
+        EXPECT_FALSE(w.app().dialogs.confirmation) << c.name;
       } else {
-        ASSERT_TRUE(w.app().pending_confirmation) << c.name;
+        ASSERT_TRUE(w.app().dialogs.confirmation) << c.name;
         // The dialog names the target the key was seen on, with the key.
         auto dialog = w.app().accessibility_tree();
         const std::string tree = dialog.to_json(false);
@@ -134,7 +134,7 @@ TEST(HostKeyTrust, NewKeyIsPinnedForTheContactedTargetOnly) {
         if (c.edit == Edit::HostWhileDialogOpen) w.profile().host = "localhost";
         w.app().execute(cmd::Confirm{});
       }
-      EXPECT_EQ(w.app().notice.value_or(""), c.notice) << c.name;
+      EXPECT_EQ(w.app().dialogs.notice.value_or(""), c.notice) << c.name;
     }
     if (c.pinned) {
       EXPECT_EQ(w.pins(), (std::vector<ssh::KnownHostEntry>{
@@ -186,7 +186,7 @@ TEST(HostKeyTrust, ChangedKeyIsForgottenForTheContactedTargetOnly) {
         EXPECT_NE(tree.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << c.name;
         w.app().execute(cmd::Confirm{});
       }
-      EXPECT_EQ(w.app().notice.value_or(""), c.notice) << c.name;
+      EXPECT_EQ(w.app().dialogs.notice.value_or(""), c.notice) << c.name;
     }
     auto expected = before;
     if (c.forgotten) std::erase(expected, before.front());

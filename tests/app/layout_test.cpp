@@ -117,7 +117,7 @@ TEST(OnePass, NoTextOverlapsAnotherOrLeavesTheWindow) {
 // Cut texts end in an ellipsis, and the whole text stays in the tree and in a tooltip.
 TEST(OnePass, LongNamesAreCutButKeptWhole) {
   auto h = Harness::sample("list+long", {360, 320});
-  const auto& p = h.app->profiles.front();
+  const auto& p = h.app->list.profiles.front();
   ASSERT_EQ(p.name.size(), 80u);
   bool cut = false;
   for (const auto* t : h.scene.texts()) cut = cut || (t->text.ends_with("\u2026") && p.name.starts_with(t->text.substr(0, t->text.size() - 3)));
@@ -163,7 +163,7 @@ TEST(OnePass, EveryScreenIsUsableAtTheMinimumSize) {
   }
   // The delete button of the edit form, too.
   auto edit = Harness::sample("form-edit", {360, 320});
-  auto del = views::connection_id(edit.app->editing_id, "delete");
+  auto del = views::connection_id(edit.app->form.editing_id, "delete");
   for (int step = 0; step < 40 && !(edit.region_of(del) && edit.region_of(del)->rect.height >= 40); ++step) edit.wheel(-1);
   ASSERT_TRUE(edit.region_of(del));
   EXPECT_EQ(edit.region_of(del)->rect.height, 40);
@@ -173,9 +173,9 @@ TEST(OnePass, EveryScreenIsUsableAtTheMinimumSize) {
 // card over the list, a dialog over everything.
 TEST(OnePass, ClicksReachOnlyWhatIsOnTop) {
   auto h = Harness::sample("list", {1280, 500});
-  auto before = h.app->selected;
+  auto before = h.app->list.selected;
   h.wheel(-2);
-  ASSERT_GT(h.app->list_scroll, 0);
+  ASSERT_GT(h.app->list.scroll, 0);
   auto* search = h.region_of("remote.field:search");
   ASSERT_TRUE(search);
   for (Point p : {Point{search->rect.x + 8, search->rect.y + 4}, search->rect.center(), Point{search->rect.right() - 8, search->rect.bottom() - 2}}) {
@@ -184,8 +184,8 @@ TEST(OnePass, ClicksReachOnlyWhatIsOnTop) {
     EXPECT_TRUE(std::holds_alternative<cmd::FocusField>(top->command)) << top->node;
   }
   h.click(search->rect.center());
-  EXPECT_EQ(h.app->screen, Screen::List);
-  EXPECT_EQ(h.app->selected, before);
+  EXPECT_EQ(h.app->window.screen, Screen::List);
+  EXPECT_EQ(h.app->list.selected, before);
   EXPECT_EQ(h.app->focused_input, std::optional<std::size_t>(kSearch));
 
   auto n = Harness::sample("notice");
@@ -216,17 +216,17 @@ TEST(OnePass, NoticeClosesByButtonOrEscapeAndWraps) {
   ASSERT_TRUE(h.tree().find("remote.action.notice"));
   // The whole sentence wraps onto lines inside the card.
   bool wrapped = false;
-  for (const auto* t : h.scene.texts()) wrapped = wrapped || (t->text == *h.app->notice && t->wrap_width > 0);
+  for (const auto* t : h.scene.texts()) wrapped = wrapped || (t->text == *h.app->dialogs.notice && t->wrap_width > 0);
   EXPECT_TRUE(wrapped);
   h.click(h.region_of("remote.notice.close")->rect.center());
-  EXPECT_FALSE(h.app->notice);
+  EXPECT_FALSE(h.app->dialogs.notice);
   auto k = Harness::sample("notice");
   k.key("Escape");
-  EXPECT_FALSE(k.app->notice);
-  EXPECT_EQ(k.app->screen, Screen::List);
+  EXPECT_FALSE(k.app->dialogs.notice);
+  EXPECT_EQ(k.app->window.screen, Screen::List);
   auto s = Harness::sample("notice");
   EXPECT_TRUE(s.perform("remote.notice.close"));
-  EXPECT_FALSE(s.app->notice);
+  EXPECT_FALSE(s.app->dialogs.notice);
 }
 
 // Only a field the user can see takes keys.
@@ -279,8 +279,8 @@ TEST(OnePass, FieldsScrollToKeepTheCaretVisible) {
 TEST(OnePass, LayoutFollowsLogicalPixels) {
   // A scale-2 display at 1280x800 logical pixels is a wide window, not a narrow one.
   auto hidpi = Harness::sample("list", {1280, 800}, 2);
-  EXPECT_FALSE(views::list_geometry(*hidpi.app, hidpi.text).stacked);
-  auto* row = hidpi.region_of(views::connection_id(hidpi.app->profiles.front().id, "select"));
+  EXPECT_FALSE(views::list_geometry(hidpi.app->window, hidpi.text).stacked);
+  auto* row = hidpi.region_of(views::connection_id(hidpi.app->list.profiles.front().id, "select"));
   ASSERT_TRUE(row);
   EXPECT_EQ(row->rect.height, 72);
   // With the panel closed in the wide layout the title starts right of the toggle.
@@ -288,7 +288,7 @@ TEST(OnePass, LayoutFollowsLogicalPixels) {
   closed.app->set_reduced_motion(true);
   closed.app->execute(cmd::ToggleNavigation{});
   closed.frame();
-  ASSERT_FALSE(closed.app->nav_open());
+  ASSERT_FALSE(closed.app->window.nav_open());
   auto* toggle = closed.region_of("remote.nav.toggle");
   ASSERT_TRUE(toggle);
   for (const auto* t : closed.scene.texts()) {

@@ -40,7 +40,7 @@ TEST(Operations, RunChecksKindContractAndProfile) {
   va::EncodedAction bad{std::string(actions::kOperationKind), "Bogus", va::OperationType::View};
   EXPECT_NE(error_of(a.run_operation(bad)).find("unknown variant `Bogus`"), std::string::npos);
   EXPECT_TRUE(std::holds_alternative<va::run::Done>(a.run_operation(stamped(actions::EditConnection{nas}))));
-  EXPECT_EQ(a.screen, Screen::FormEdit);
+  EXPECT_EQ(a.window.screen, Screen::FormEdit);
   EXPECT_EQ(error_of(a.run_operation(stamped(actions::EditConnection{profiles::Uuid::new_v4()}))),
             "saved connection no longer exists");
   EXPECT_EQ(error_of(a.run_operation(stamped(actions::Disconnect{nas}))), "that remote session is no longer active");
@@ -50,7 +50,7 @@ TEST(Operations, RunChecksKindContractAndProfile) {
   EXPECT_EQ(error_of(a.run_operation(stamped(actions::ForgetSshHostKey{nas}))),
             "only the currently observed changed SSH host key can be forgotten");
   EXPECT_TRUE(std::holds_alternative<va::run::Done>(a.run_operation(stamped(actions::ShowConnections{}))));
-  EXPECT_EQ(a.screen, Screen::List);
+  EXPECT_EQ(a.window.screen, Screen::List);
 }
 
 TEST(Operations, StartRefusesViewsUnavailableProfilesAndSecondStarts) {
@@ -63,22 +63,22 @@ TEST(Operations, StartRefusesViewsUnavailableProfilesAndSecondStarts) {
   EXPECT_EQ(error_of(a.start_operation(stamped(actions::Connect{h.named("Win Workstation").id}), 1)),
             "RDP profiles are preserved, but this Vexa build has no RDP client backend.");
   EXPECT_EQ(error_of(a.start_operation(stamped(actions::Connect{profiles::Uuid::new_v4()}), 1)), "saved connection no longer exists");
-  EXPECT_FALSE(a.pending_operation);
+  EXPECT_FALSE(a.live.pending_operation);
 
   // A staged connecting session stands in for a worker that is still connecting.
   a.execute(cmd::Connect{h.named("Studio Node").id});
-  a.pending_operation = PendingOperation{7, h.named("Studio Node").id, a.sessions.identity(), false};
-  a.sessions.stage(vexa::sys::SessionStatus::connecting());
+  a.live.pending_operation = PendingOperation{7, h.named("Studio Node").id, a.live.sessions.identity(), false};
+  a.live.sessions.stage(vexa::sys::SessionStatus::connecting());
   EXPECT_EQ(error_of(a.start_operation(stamped(actions::Connect{h.named("Office NAS").id}), 8)),
             "another remote operation is still running");
   EXPECT_TRUE(std::holds_alternative<va::poll::Nothing>(a.poll_operation(99, false)));
   EXPECT_TRUE(std::holds_alternative<va::poll::Nothing>(a.poll_operation(7, false)));
-  a.sessions.stage(vexa::sys::SessionStatus::failed("Connection refused"));
+  a.live.sessions.stage(vexa::sys::SessionStatus::failed("Connection refused"));
   auto failed = a.poll_operation(7, false);
   ASSERT_TRUE(std::holds_alternative<va::poll::Failed>(failed));
   EXPECT_EQ(std::get<va::poll::Failed>(failed).code, "remote.connect_failed");
   EXPECT_EQ(std::get<va::poll::Failed>(failed).message, "Connection refused");
-  EXPECT_FALSE(a.pending_operation);
+  EXPECT_FALSE(a.live.pending_operation);
 }
 
 TEST(Operations, PollReportsReplacedSessionsAndCancels) {
@@ -86,22 +86,22 @@ TEST(Operations, PollReportsReplacedSessionsAndCancels) {
   auto& a = *h.app;
   auto id = h.named("Studio Node").id;
   a.execute(cmd::Connect{id});
-  a.pending_operation = PendingOperation{3, id, a.sessions.identity(), false};
+  a.live.pending_operation = PendingOperation{3, id, a.live.sessions.identity(), false};
   a.execute(cmd::Connect{id});  // a newer session replaces the recorded one
   auto replaced = a.poll_operation(3, false);
   ASSERT_TRUE(std::holds_alternative<va::poll::Failed>(replaced));
   EXPECT_EQ(std::get<va::poll::Failed>(replaced).code, "remote.session_replaced");
 
-  a.pending_operation = PendingOperation{4, id, a.sessions.identity(), false};
-  a.sessions.stage(vexa::sys::SessionStatus::connecting());
+  a.live.pending_operation = PendingOperation{4, id, a.live.sessions.identity(), false};
+  a.live.sessions.stage(vexa::sys::SessionStatus::connecting());
   auto cancelled = a.poll_operation(4, true);
   ASSERT_TRUE(std::holds_alternative<va::poll::Cancelled>(cancelled));
   EXPECT_EQ(std::get<va::poll::Cancelled>(cancelled).message, "remote connection attempt cancelled");
-  EXPECT_EQ(a.screen, Screen::List);
+  EXPECT_EQ(a.window.screen, Screen::List);
 
   a.execute(cmd::Connect{id});
-  a.pending_operation = PendingOperation{5, id, a.sessions.identity(), false};
-  a.sessions.stage(vexa::sys::SessionStatus::ended());
+  a.live.pending_operation = PendingOperation{5, id, a.live.sessions.identity(), false};
+  a.live.sessions.stage(vexa::sys::SessionStatus::ended());
   auto closed = a.poll_operation(5, false);
   EXPECT_EQ(std::get<va::poll::Failed>(closed).code, "remote.connection_closed");
 }
@@ -110,14 +110,14 @@ TEST(Resources, TreeMirrorsProfilesAndAvailability) {
   ScopedEnv live("REMOTE_LIVE_SESSIONS", nullptr);
   auto h = Harness::sample();
   auto& a = *h.app;
-  a.profiles[0].name = "   ";
+  a.list.profiles[0].name = "   ";
   auto root = a.register_resources();
   ASSERT_TRUE(root);
   EXPECT_EQ(root->kind(), "remote.connections");
   EXPECT_EQ(root->instance_id(), "remote.connection-list");
-  EXPECT_EQ(root->children().size(), a.profiles.size());
+  EXPECT_EQ(root->children().size(), a.list.profiles.size());
   const auto& first = root->children()[0];
-  EXPECT_EQ(first.title(), a.profiles[0].host);  // a blank name is titled by the host
+  EXPECT_EQ(first.title(), a.list.profiles[0].host);  // a blank name is titled by the host
   std::vector<std::string> ids;
   for (const auto& s : first.actions()) ids.push_back(s.id());
   EXPECT_EQ(ids, (std::vector<std::string>{"open", "connect", "rename", "favorite", "delete"}));

@@ -44,7 +44,7 @@ struct FakeSsh {
     typed = std::move(in.receiver);
     output = std::move(out.sender);
     h.app->execute(cmd::Connect{id});  // opens the surface for the profile
-    h.app->sessions.set_slot_for_test(session::SshLive{std::move(session)});
+    h.app->live.sessions.set_slot_for_test(session::SshLive{std::move(session)});
     h.frame();
   }
   std::string sent() {
@@ -81,7 +81,7 @@ TEST(SessionView, TerminalDrawsRunsByColourAndTakesKeys) {
   EXPECT_EQ(ssh.sent(), "ls\r\x03\x1b[A\x1b");
   h.key("ctrl+w");  // closes instead of sending 0x17
   EXPECT_EQ(ssh.sent(), "");
-  EXPECT_EQ(h.app->screen, Screen::List);
+  EXPECT_EQ(h.app->window.screen, Screen::List);
 }
 
 TEST(SessionView, FullscreenEscapeIsNotSent) {
@@ -89,9 +89,9 @@ TEST(SessionView, FullscreenEscapeIsNotSent) {
   FakeSsh ssh(h, h.named("Build Box").id);
   h.app->execute(cmd::ToggleFullscreen{});
   h.key("Escape");
-  EXPECT_FALSE(h.app->fullscreen);
+  EXPECT_FALSE(h.app->window.fullscreen);
   EXPECT_EQ(ssh.sent(), "");
-  h.app->pending_confirmation = PendingConfirmation{PendingConfirmation::Kind::Connect, h.named("Build Box").id, "", std::nullopt};
+  h.app->dialogs.confirmation = PendingConfirmation{PendingConfirmation::Kind::Connect, h.named("Build Box").id, "", std::nullopt};
   h.type("x");  // nothing reaches the shell while a dialog is open
   EXPECT_EQ(ssh.sent(), "");
 }
@@ -137,7 +137,7 @@ TEST(SessionView, DeviceKeysHeldWhenFocusGoesOrADialogOpensAreReleased) {
 
   a.handle_event(physical("KeyS", true));
   a.execute(cmd::AskDelete{node.id});
-  ASSERT_TRUE(a.pending_confirmation);
+  ASSERT_TRUE(a.dialogs.confirmation);
   a.handle_event(physical("KeyD", false));  // never pressed on the device: stays with the dialog
   a.handle_event(physical("KeyS", false));
   EXPECT_EQ(device_inputs(a), (std::vector<ds::DeviceInput>{ds::Key{true, 31}, ds::Key{false, 31}}));
@@ -146,7 +146,7 @@ TEST(SessionView, DeviceKeysHeldWhenFocusGoesOrADialogOpensAreReleased) {
   // Control+N leaves for the form: Control is let go at once and N never reaches the device.
   h.frame();
   h.key("ctrl+n");
-  EXPECT_EQ(a.screen, Screen::FormNew);
+  EXPECT_EQ(a.window.screen, Screen::FormNew);
   EXPECT_EQ(device_inputs(a), (std::vector<ds::DeviceInput>{ds::Key{true, 29}, ds::Key{false, 29}}));
 }
 
@@ -164,7 +164,7 @@ struct FakeVnc {
     s.frames->publish(rfb::Framebuffer(320, 240).snapshot());
     queue = std::move(channel.receiver);
     h.app->execute(cmd::Connect{id});
-    h.app->sessions.set_slot_for_test(session::VncLive{std::move(s)});
+    h.app->live.sessions.set_slot_for_test(session::VncLive{std::move(s)});
     h.frame();
   }
   std::vector<rfb::VncInput> sent() {
@@ -198,14 +198,14 @@ TEST(SessionView, VncKeysArriveAsPressedAndWhatIsHeldIsLetGoOnLeaving) {
   a.handle_event(key("Shift", "ShiftLeft", "", {.shift = true}, true));
   a.handle_event(key("A", "KeyA", "A", {.shift = true}, true));
   h.key("ctrl+n");
-  EXPECT_EQ(a.screen, Screen::FormNew);
+  EXPECT_EQ(a.window.screen, Screen::FormNew);
   a.handle_event(key("A", "KeyA", "", {.shift = true}, false));
   a.handle_event(key("Shift", "ShiftLeft", "", {}, false));
   EXPECT_EQ(vnc.sent(), (V{I::key(true, 0xffe1), I::key(true, 'A'), I::key(true, 0xffe3), I::key(false, 0xffe3),
                            I::key(false, 'A'), I::key(false, 0xffe1)}));
 
   // Losing the keyboard lets go too.
-  a.screen = Screen::Session;
+  a.window.screen = Screen::Session;
   h.frame();
   a.handle_event(key("Control", "ControlRight", "", {.ctrl = true}, true));
   a.handle_event(vexa_ui::FocusLost{});
@@ -219,8 +219,8 @@ TEST(SessionView, VncButtonReleasedOutsideThePictureAndPointerOnOtherScreens) {
   auto h = Harness::sample();
   RemoteApp& a = *h.app;
   FakeVnc vnc(h, h.named("Office NAS").id);
-  ASSERT_TRUE(a.sessions.surface.drawn);
-  auto r = *a.sessions.surface.drawn;
+  ASSERT_TRUE(a.live.sessions.surface.drawn);
+  auto r = *a.live.sessions.surface.drawn;
   vexa_ui::Point centre{(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
   a.handle_event(vexa_ui::PointerMove{centre});
   a.handle_event(vexa_ui::PointerButton{centre, 0, true});

@@ -18,15 +18,15 @@ const vexa_ui::TextRun* text_run(const vexa_ui::Scene& scene, std::string_view t
 
 TEST(ListView, Breakpoints) {
   auto h = Harness::sample(std::nullopt, {719, 700});
-  EXPECT_TRUE(h.app->narrow());
-  EXPECT_FALSE(h.app->nav_open());
+  EXPECT_TRUE(h.app->window.narrow());
+  EXPECT_FALSE(h.app->window.nav_open());
   h.resize({720, 700});
-  EXPECT_FALSE(h.app->narrow());
-  EXPECT_TRUE(h.app->nav_open());
+  EXPECT_FALSE(h.app->window.narrow());
+  EXPECT_TRUE(h.app->window.nav_open());
   // Header width is the content right minus the content left (64 for the open panel).
   h.resize({64 + 519, 700});
-  h.app->flap.set_reveal(1);
-  h.app->nav_choice = true;
+  h.app->window.flap.set_reveal(1);
+  h.app->window.nav_choice = true;
   h.frame();
   EXPECT_TRUE(text_run(h.scene, "Remote"));
   EXPECT_TRUE(text_run(h.scene, "+ New"));
@@ -38,19 +38,19 @@ TEST(ListView, Breakpoints) {
 
 TEST(ListView, RowsStackBelow620AndScrollMaxFollowsPitch) {
   auto wide = Harness::sample(std::nullopt, {1280, 400});
-  auto g = views::list_geometry(*wide.app, wide.text);
+  auto g = views::list_geometry(wide.app->window, wide.text);
   EXPECT_FALSE(g.stacked);
   EXPECT_EQ(g.row_height, 72);
-  EXPECT_DOUBLE_EQ(wide.app->list_scroll_max, std::max(0.0, 8 * 80 - 8 - g.viewport.height));
+  EXPECT_DOUBLE_EQ(wide.app->list.scroll_max, std::max(0.0, 8 * 80 - 8 - g.viewport.height));
   auto narrow = Harness::sample(std::nullopt, {640, 400});
-  auto n = views::list_geometry(*narrow.app, narrow.text);
+  auto n = views::list_geometry(narrow.app->window, narrow.text);
   EXPECT_TRUE(n.stacked);
   EXPECT_EQ(n.row_height, 116);
   // Wheel moves by 48 per line and stays in range.
   narrow.app->handle_event(vexa_ui::Wheel{{300, 300}, 0, -1, true});
-  EXPECT_EQ(narrow.app->list_scroll, 48);
+  EXPECT_EQ(narrow.app->list.scroll, 48);
   narrow.app->handle_event(vexa_ui::Wheel{{300, 300}, 0, 100, true});
-  EXPECT_EQ(narrow.app->list_scroll, 0);
+  EXPECT_EQ(narrow.app->list.scroll, 0);
 }
 
 TEST(ListView, CountsLineAndEmptyStates) {
@@ -80,37 +80,37 @@ TEST(ListView, PointerRunsTopmostRegion) {
   ASSERT_TRUE(star);
   h.click(star->rect.center());
   EXPECT_TRUE(h.named("Office NAS").favorite);
-  EXPECT_NE(h.app->selected, nas);  // the star, not the row under it
+  EXPECT_NE(h.app->list.selected, nas);  // the star, not the row under it
   const auto* edit = h.region_for([&](const ViewCommand& c) {
     auto* e = std::get_if<cmd::OpenEditForm>(&c);
     return e && e->id == nas;
   });
   ASSERT_TRUE(edit);
   h.click(edit->rect.center());
-  EXPECT_EQ(h.app->screen, Screen::FormEdit);
-  EXPECT_EQ(h.app->form.name, "Office NAS");
+  EXPECT_EQ(h.app->window.screen, Screen::FormEdit);
+  EXPECT_EQ(h.app->form.fields.name, "Office NAS");
 }
 
 TEST(ListView, NarrowPanelClosesOnOutsidePress) {
   auto h = Harness::sample("narrow-open", {1000, 700});
-  EXPECT_TRUE(h.app->nav_open());
+  EXPECT_TRUE(h.app->window.nav_open());
   h.click({500, 400});
-  EXPECT_FALSE(h.app->nav_open());
-  EXPECT_EQ(h.app->screen, Screen::List);
+  EXPECT_FALSE(h.app->window.nav_open());
+  EXPECT_EQ(h.app->window.screen, Screen::List);
   h.click({30, 30});  // the toggle
-  EXPECT_TRUE(h.app->nav_open());
+  EXPECT_TRUE(h.app->window.nav_open());
   h.key("Escape");
-  EXPECT_FALSE(h.app->nav_open());
+  EXPECT_FALSE(h.app->window.nav_open());
 }
 
 TEST(FormView, ColumnWidthAndRdpNotice) {
   auto h = Harness::sample("form", {64 + 400, 700});
-  h.app->nav_choice = true;
-  h.app->flap.set_reveal(1);
+  h.app->window.nav_choice = true;
+  h.app->window.flap.set_reveal(1);
   h.frame();
-  EXPECT_DOUBLE_EQ(views::form_column(*h.app).width, 352);
+  EXPECT_DOUBLE_EQ(views::form_column(h.app->window).width, 352);
   h.resize({64 + 1200, 700});
-  EXPECT_DOUBLE_EQ(views::form_column(*h.app).width, 560);
+  EXPECT_DOUBLE_EQ(views::form_column(h.app->window).width, 560);
   h.app->execute(cmd::OpenEditForm{h.named("Win Workstation").id});
   h.frame();
   EXPECT_TRUE(text_run(h.scene, "Legacy RDP profile"));
@@ -121,16 +121,16 @@ TEST(FormView, ColumnWidthAndRdpNotice) {
 
 TEST(Dialog, WidthClampsBetween280And460) {
   auto h = Harness::sample("confirm-connect", {1000, 700});
-  h.app->nav_choice = false;
-  h.app->flap.set_reveal(0);
-  EXPECT_DOUBLE_EQ(views::dialog_rect(*h.app).width, 460);
+  h.app->window.nav_choice = false;
+  h.app->window.flap.set_reveal(0);
+  EXPECT_DOUBLE_EQ(views::dialog_rect(h.app->window).width, 460);
   h.resize({64 + 200, 700});
-  EXPECT_DOUBLE_EQ(views::dialog_rect(*h.app).width, 280);
+  EXPECT_DOUBLE_EQ(views::dialog_rect(h.app->window).width, 280);
   h.frame();
   EXPECT_TRUE(text_run(h.scene, "Connect to Studio Node?"));
   EXPECT_EQ(h.tree().find("remote.confirmation")->description,
             "The target and access are rechecked before a remote session opens.");
-  std::erase_if(h.app->profiles, [&](auto& p) { return p.name == "Studio Node"; });
+  std::erase_if(h.app->list.profiles, [&](auto& p) { return p.name == "Studio Node"; });
   h.frame();
   EXPECT_TRUE(text_run(h.scene, "Connect to this saved connection?"));
 }
@@ -141,7 +141,7 @@ TEST(SessionView, FailedCardOffersRetry) {
   EXPECT_TRUE(text_run(h.scene, "Retry"));
   EXPECT_TRUE(text_run(h.scene, "Back to list"));
   h.key("Escape");  // not live, not fullscreen: back to the list
-  EXPECT_EQ(h.app->screen, Screen::List);
+  EXPECT_EQ(h.app->window.screen, Screen::List);
 }
 
 // The trust dialog says what the user's OpenSSH known_hosts says of the key.
@@ -156,7 +156,7 @@ TEST(Dialog, TrustNamesTheOpenSshEvidence) {
   };
   for (const auto& c : cases) {
     auto h = Harness::sample("confirm-ssh-trust");
-    h.app->pending_confirmation->key->openssh = c.evidence;
+    h.app->dialogs.confirmation->key->openssh = c.evidence;
     h.frame();
     auto tree = h.tree();
     const auto* body = tree.find("remote.confirmation.body");

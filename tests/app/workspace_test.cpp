@@ -11,31 +11,31 @@ TEST(Workspace, OnlyExactlyOneSelectsTheSample) {
   for (const char* value : {"true", " 1", "", "1 ", "0"}) {
     ScopedEnv env("VEXA_REMOTE_SAMPLE", value);
     auto a = create_app(std::nullopt);
-    EXPECT_TRUE(a->profiles.empty()) << '"' << value << '"';
-    EXPECT_TRUE(a->nearby_devices.empty());
+    EXPECT_TRUE(a->list.profiles.empty()) << '"' << value << '"';
+    EXPECT_TRUE(a->form.nearby_devices.empty());
   }
   ScopedEnv env("VEXA_REMOTE_SAMPLE", "1");
   auto a = create_app(std::nullopt);
-  EXPECT_EQ(a->profiles.size(), 8u);
-  EXPECT_EQ(a->nearby_devices.size(), 4u);
+  EXPECT_EQ(a->list.profiles.size(), 8u);
+  EXPECT_EQ(a->form.nearby_devices.size(), 4u);
 }
 
 TEST(Workspace, RealWorkspaceHonoursOnlyTheNarrowScenes) {
   ScopedEnv env("VEXA_REMOTE_SAMPLE", nullptr);
-  EXPECT_EQ(create_app("narrow-open")->nav_forced, NavForced::NarrowOpen);
-  EXPECT_EQ(create_app("narrow")->nav_forced, NavForced::NarrowClosed);
+  EXPECT_EQ(create_app("narrow-open")->window.nav_forced, NavForced::NarrowOpen);
+  EXPECT_EQ(create_app("narrow")->window.nav_forced, NavForced::NarrowClosed);
   auto form = create_app("form");
-  EXPECT_EQ(form->screen, Screen::List);
-  EXPECT_EQ(form->nav_forced, NavForced::None);
+  EXPECT_EQ(form->window.screen, Screen::List);
+  EXPECT_EQ(form->window.nav_forced, NavForced::None);
 }
 
 TEST(Workspace, SampleOrderAndDevicesAreStable) {
   auto h = Harness::sample();
   std::vector<std::string> names;
-  for (auto* p : h.app->visible()) names.push_back(p->name);
+  for (auto* p : h.app->list.visible()) names.push_back(p->name);
   EXPECT_EQ(names, (std::vector<std::string>{"Build Box", "Studio Node", "Backup Vault", "Edge Gateway", "Office NAS",
                                              "Pi Cluster Head", "Win Workstation", "Workshop Laptop"}));
-  EXPECT_EQ(h.app->selected, h.named("Build Box").id);
+  EXPECT_EQ(h.app->list.selected, h.named("Build Box").id);
   EXPECT_EQ(h.named("Studio Node").host, sample_device_endpoint(1));
   EXPECT_EQ(sample_device_endpoint(1), sample_device_endpoint(1));
   std::set<std::string> ids;
@@ -43,7 +43,7 @@ TEST(Workspace, SampleOrderAndDevicesAreStable) {
   EXPECT_EQ(ids.size(), 4u);
   h.app->set_search("lab");
   names.clear();
-  for (auto* p : h.app->visible()) names.push_back(p->name);
+  for (auto* p : h.app->list.visible()) names.push_back(p->name);
   EXPECT_EQ(names, (std::vector<std::string>{"Build Box", "Pi Cluster Head"}));
 }
 
@@ -68,19 +68,19 @@ TEST(Workspace, ReviewScenesStageTheirStates) {
   };
   for (const auto& c : cases) {
     auto h = Harness::sample(c.scene);
-    EXPECT_EQ(h.app->screen, c.screen) << c.scene;
-    EXPECT_EQ(h.app->sessions.status(), c.status) << c.scene;
+    EXPECT_EQ(h.app->window.screen, c.screen) << c.scene;
+    EXPECT_EQ(h.app->live.sessions.status(), c.status) << c.scene;
     if (c.confirmation) {
-      ASSERT_TRUE(h.app->pending_confirmation) << c.scene;
-      EXPECT_EQ(h.app->pending_confirmation->kind, *c.confirmation) << c.scene;
+      ASSERT_TRUE(h.app->dialogs.confirmation) << c.scene;
+      EXPECT_EQ(h.app->dialogs.confirmation->kind, *c.confirmation) << c.scene;
     } else {
-      EXPECT_FALSE(h.app->pending_confirmation) << c.scene;
+      EXPECT_FALSE(h.app->dialogs.confirmation) << c.scene;
     }
   }
   auto h = Harness::sample("confirm-connect");
-  EXPECT_EQ(h.app->pending_confirmation->id, h.named("Studio Node").id);
+  EXPECT_EQ(h.app->dialogs.confirmation->id, h.named("Studio Node").id);
   auto vexa = Harness::sample("form-vexa");
-  EXPECT_EQ(vexa.app->form.kind, profiles::ConnectionKind::Vexa);
+  EXPECT_EQ(vexa.app->form.fields.kind, profiles::ConnectionKind::Vexa);
   EXPECT_EQ(vexa.app->inputs[kHost].placeholder(), "certified Vexa endpoint id");
 }
 

@@ -119,7 +119,7 @@ std::optional<HostKeyControls> host_key_controls_for(const std::filesystem::path
   // The worker stores the verdict just before it reports the failure, and a card drawn in
   // between still says "Connecting…" (shorter, so its button sits higher): wait for the failure.
   auto failed = [&] {
-    auto status = a->sessions.status();
+    auto status = a->live.sessions.status();
     return status && status->kind == vexa::sys::SessionStatus::Kind::Failed;
   };
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -146,13 +146,13 @@ std::optional<DesktopPlacement> desktop_for(const std::filesystem::path& documen
   if (!uuid) return std::nullopt;
   LoadedApp loaded(document, window);
   auto* a = loaded.get();
-  if (!a || !a->find_profile(*uuid)) return std::nullopt;
+  if (!a || !a->list.find(*uuid)) return std::nullopt;
   // The session screen of that profile, as a start opens it, without a transport.
-  a->session_target = {true, *uuid};
-  a->screen = app::Screen::Session;
+  a->live.target = {true, *uuid};
+  a->window.screen = app::Screen::Session;
   loaded.draw();
-  auto surface = app::views::session_surface(*a);
-  return DesktopPlacement{surface, app::views::fitted_image_rect(surface, width, height, a->scale_fit)};
+  auto surface = app::views::session_surface(a->window, a->list.find(*uuid));
+  return DesktopPlacement{surface, app::views::fitted_image_rect(surface, width, height, a->live.scale_fit)};
 }
 
 }  // namespace e2e

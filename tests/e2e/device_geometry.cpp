@@ -53,7 +53,7 @@ std::optional<DeviceScreen> sample_device_screen(vexa_ui::Size window, bool fit)
   vexa_ui::TextRenderer text;
   draw(*a, text, window);
   const profiles::ConnectionProfile* studio = nullptr;
-  for (const auto& p : a->profiles) {
+  for (const auto& p : a->list.profiles) {
     if (p.name == "Studio Node") studio = &p;
   }
   if (!studio) return std::nullopt;
@@ -69,7 +69,7 @@ std::optional<DeviceScreen> sample_device_screen(vexa_ui::Size window, bool fit)
   // A picture of the device's size, as the decoder hands it over.
   std::shared_ptr<const std::uint8_t> pixels(new std::uint8_t[std::size_t{demo.width} * demo.height * 4](),
                                              std::default_delete<const std::uint8_t[]>());
-  a->sessions.surface.picture =
+  a->live.sessions.surface.picture =
       vexa_ui::ImagePixels{static_cast<int>(demo.width), static_cast<int>(demo.height), 1, pixels};
   draw(*a, text, window);
   auto scale = region_of<app::cmd::ToggleScale>(*a, [](const auto&) { return true; });
@@ -78,8 +78,8 @@ std::optional<DeviceScreen> sample_device_screen(vexa_ui::Size window, bool fit)
     a->execute(app::cmd::ToggleScale{});
     draw(*a, text, window);
   }
-  const auto& drawn = a->sessions.surface.drawn;
-  if (!drawn || a->scale_fit != fit) return std::nullopt;
+  const auto& drawn = a->live.sessions.surface.drawn;
+  if (!drawn || a->live.scale_fit != fit) return std::nullopt;
   return DeviceScreen{*row,
                       {drawn->x0, drawn->y0, drawn->x1 - drawn->x0, drawn->y1 - drawn->y0},
                       *scale,

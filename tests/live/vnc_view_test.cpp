@@ -23,7 +23,7 @@ TEST(LiveVncView, ClickOnTheDesktopReachesTheServerAtTheMappedPoint) {
   p.kind = profiles::ConnectionKind::Vnc;
   p.host = "127.0.0.1";
   p.port = (*server)->port();
-  a.profiles.push_back(p);
+  a.list.profiles.push_back(p);
   a.layout({0, 0, 1000, 800});
   vexa_ui::TextRenderer text;
   vexa_ui::Scene scene;
@@ -35,17 +35,17 @@ TEST(LiveVncView, ClickOnTheDesktopReachesTheServerAtTheMappedPoint) {
   };
   a.execute(app::cmd::Connect{p.id});
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (!a.sessions.surface.drawn && std::chrono::steady_clock::now() < deadline) {
+  while (!a.live.sessions.surface.drawn && std::chrono::steady_clock::now() < deadline) {
     frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   unsetenv("REMOTE_LIVE_SESSIONS");
-  ASSERT_TRUE(a.sessions.surface.drawn) << "no desktop image was drawn";
+  ASSERT_TRUE(a.live.sessions.surface.drawn) << "no desktop image was drawn";
   bool image_drawn = false;
   for (const auto& item : scene.items()) image_drawn |= std::holds_alternative<vexa_ui::ImageDraw>(item);
   EXPECT_TRUE(image_drawn);
   // Fitted: the drawn rectangle keeps 4:3; a click at its centre is framebuffer (320, 240).
-  auto r = *a.sessions.surface.drawn;
+  auto r = *a.live.sessions.surface.drawn;
   EXPECT_NEAR((r.x1 - r.x0) / (r.y1 - r.y0), 640.0 / 480.0, 1e-6);
   vexa_ui::Point centre{(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
   a.handle_event(vexa_ui::PointerMove{centre});

@@ -8,18 +8,18 @@ namespace app::views {
 
 using namespace vexa_ui;
 
-double content_left(const RemoteApp& app) {
-  Rect c = app.content_rect();
-  if (app.fullscreen && app.screen == Screen::Session) return c.x;
-  if (app.narrow()) return c.x + 64;
-  return c.x + 64 * app.flap.reveal();
+double content_left(const WindowState& window) {
+  Rect c = window.content;
+  if (window.fullscreen && window.screen == Screen::Session) return c.x;
+  if (window.narrow()) return c.x + 64;
+  return c.x + 64 * window.flap.reveal();
 }
 
-double title_left(const RemoteApp& app) {
-  Rect c = app.content_rect();
-  double left = content_left(app) + 24;
+double title_left(const WindowState& window) {
+  Rect c = window.content;
+  double left = content_left(window) + 24;
   // The toggle (x 12..52) stays on screen with the panel closed; titles start right of it.
-  if (app.fullscreen && app.screen == Screen::Session) return left;
+  if (window.fullscreen && window.screen == Screen::Session) return left;
   return std::max(left, c.x + 64);
 }
 
@@ -33,14 +33,14 @@ Color kind_color(profiles::ConnectionKind kind) {
   return Colors::kind_ssh;
 }
 
-std::string counts_line(const RemoteApp& app) {
+std::string counts_line(const ProfileList& list) {
   std::size_t online = 0, ready = 0;
-  for (const auto& p : app.profiles) {
+  for (const auto& p : list.profiles) {
     if (p.presence == profiles::Presence::Online) ++online;
     if (profiles::availability_of(p) == profiles::Availability::Ready) ++ready;
   }
-  if (ready == app.profiles.size()) return fmt::format("{} saved \u00b7 {} online", app.profiles.size(), online);
-  return fmt::format("{} saved \u00b7 {} online \u00b7 {} connectable here", app.profiles.size(), online, ready);
+  if (ready == list.profiles.size()) return fmt::format("{} saved \u00b7 {} online", list.profiles.size(), online);
+  return fmt::format("{} saved \u00b7 {} online \u00b7 {} connectable here", list.profiles.size(), online, ready);
 }
 
 std::string connection_id(const Uuid& id, std::string_view verb) {

@@ -28,8 +28,8 @@ std::string openssh_evidence(const PendingConfirmation& pending) {
   return {};
 }
 
-DialogTexts texts_for(const RemoteApp& app, const PendingConfirmation& pending) {
-  const auto* p = app.find_profile(pending.id);
+DialogTexts texts_for(const ProfileList& list, const PendingConfirmation& pending) {
+  const auto* p = list.find(pending.id);
   std::string name = p ? p->name : "this saved connection";
   // The key and the target it was seen on, which is what a pin names (not the profile).
   std::string algorithm = pending.key ? pending.key->identity.algorithm : "";
@@ -65,19 +65,19 @@ DialogTexts texts_for(const RemoteApp& app, const PendingConfirmation& pending) 
 
 }  // namespace
 
-Rect dialog_rect(const RemoteApp& app) {
-  Rect c = app.content_rect();
-  double left = content_left(app);
+Rect dialog_rect(const WindowState& window) {
+  Rect c = window.content;
+  double left = content_left(window);
   double area = c.right() - left;
   double width = std::clamp(area - 32, 280.0, 460.0);
   double cx = left + area / 2, cy = c.y + c.height / 2;
   return {cx - width / 2, cy - 112, width, 224};
 }
 
-void confirmation(RemoteApp& app, Ui& ui) {
-  if (!app.pending_confirmation) return;
-  const auto& pending = *app.pending_confirmation;
-  auto t = texts_for(app, pending);
+void confirmation(DialogState& dialogs, const ProfileList& list, const WindowState& window, Ui& ui) {
+  if (!dialogs.confirmation) return;
+  const auto& pending = *dialogs.confirmation;
+  auto t = texts_for(list, pending);
   Scene& s = ui.scene;
   ui.begin_modal();
   s.fill_rect({0, 0, ui.window.width, ui.window.height}, Colors::scrim.with_alpha(0.62f));
@@ -85,11 +85,11 @@ void confirmation(RemoteApp& app, Ui& ui) {
   // The dialog fits the window: centred over the content, or over the window when the content
   // is narrower. Title and target take at most two lines each; the body (which holds what the
   // person must check, such as a key's fingerprint) scrolls when the window is short.
-  Rect d = dialog_rect(app);
+  Rect d = dialog_rect(window);
   d.width = std::min(d.width, ui.window.width - 16);
   if (d.x < 8 || d.right() > ui.window.width - 8) d.x = (ui.window.width - d.width) / 2;
   double wrap = d.width - 48;
-  const auto* p = app.find_profile(pending.id);
+  const auto* p = list.find(pending.id);
   std::string target = p ? profiles::target_label(*p) : "";
   double title_h = ui.paragraph_height(t.title, wrap, 18, 2, FontWeight::Bold);
   double target_h = target.empty() ? 0 : ui.paragraph_height(target, wrap, 12.5, 2) + 10;
@@ -97,7 +97,7 @@ void confirmation(RemoteApp& app, Ui& ui) {
   double chrome_h = 28 + title_h + 12 + target_h + 24 + 40 + 18;
   double body_room = std::min(body_h, std::max(0.0, ui.window.height - 16 - chrome_h));
   d.height = chrome_h + body_room;
-  Rect c = app.content_rect();
+  Rect c = window.content;
   d.y = std::max(8.0, c.y + (c.height - d.height) / 2);
   chrome::shell::panel_ground(s, d, 14);
   chrome::shell::panel_border(s, d, 14);
@@ -108,10 +108,10 @@ void confirmation(RemoteApp& app, Ui& ui) {
   y += ui.paragraph(t.title, {d.x + 24, y}, wrap, 18, Colors::text, 2, FontWeight::Bold) + 12;
   if (!target.empty()) y += ui.paragraph(target, {d.x + 24, y}, wrap, 12.5, Colors::text_muted, 2) + 10;
   Rect body{d.x + 24, y, wrap, body_room};
-  app.dialog_scroll_max = std::max(0.0, body_h - body_room);
-  app.dialog_scroll = std::clamp(app.dialog_scroll, 0.0, app.dialog_scroll_max);
+  dialogs.scroll_max = std::max(0.0, body_h - body_room);
+  dialogs.scroll = std::clamp(dialogs.scroll, 0.0, dialogs.scroll_max);
   ui.push_clip(body);
-  ui.paragraph(t.body, {body.x, body.y - app.dialog_scroll}, wrap, 13, Colors::text);
+  ui.paragraph(t.body, {body.x, body.y - dialogs.scroll}, wrap, 13, Colors::text);
   ui.pop_clip();
   ui.node(Role::Text, "remote.confirmation.body", t.body);
   double by = d.bottom() - 18 - 40;
@@ -121,16 +121,16 @@ void confirmation(RemoteApp& app, Ui& ui) {
   ui.close();
 }
 
-void notice_card(RemoteApp& app, Ui& ui) {
-  if (!app.notice) return;
+void notice_card(const DialogState& dialogs, const WindowState& window, Ui& ui) {
+  if (!dialogs.notice) return;
   const TextRenderer& tr = ui.text;
-  Rect c = app.content_rect();
-  double left = content_left(app);
+  Rect c = window.content;
+  double left = content_left(window);
   double width = std::max(0.0, std::min(c.right() - left - 32, 520.0));
   // The text wraps; a notice longer than four lines keeps the rest in its tooltip and the tree.
   double wrap = std::max(0.0, width - 24 - 36);
   double line_h = tr.layout_metrics("Ag", 12, FontWeight::Regular, 0).height;
-  double text_h = std::min(tr.layout_metrics(*app.notice, 12, FontWeight::Regular, wrap).height, line_h * 4);
+  double text_h = std::min(tr.layout_metrics(*dialogs.notice, 12, FontWeight::Regular, wrap).height, line_h * 4);
   Rect card{c.right() - 16 - width, 0, width, 27 + text_h + 10};
   card.y = c.bottom() - 16 - card.height;
   surface::card(ui.scene, card, 10, Colors::lift);
@@ -138,8 +138,8 @@ void notice_card(RemoteApp& app, Ui& ui) {
   ui.block(card);
   tr.draw_text_weighted(ui.scene, "Action needs review", Colors::warning, Transform::translate(card.x + 12, card.y + 9), 0, 12.5,
                         FontWeight::Semibold);
-  ui.paragraph(*app.notice, {card.x + 12, card.y + 27}, wrap, 12, Colors::text, 4);
-  ui.open(Role::Alert, "remote.action.notice", *app.notice);
+  ui.paragraph(*dialogs.notice, {card.x + 12, card.y + 27}, wrap, 12, Colors::text, 4);
+  ui.open(Role::Alert, "remote.action.notice", *dialogs.notice);
   Rect close{card.right() - 36, card.y + 6, 28, 28};
   if (ui.hovered(close)) ui.scene.fill_rect(close, Colors::lift_hover, 6);
   auto m = tr.layout_metrics("\u00d7", 16, FontWeight::Regular, 0);

@@ -1,5 +1,6 @@
 // The whole window in one pass, in drawing order: screen, navigation, notice, dialog, tooltip.
 // The accessibility tree is what that pass emitted.
+#include "app/remote_app.hpp"
 #include "app/views/views.hpp"
 #include "platform/ui/theme.hpp"
 
@@ -8,45 +9,50 @@ namespace app {
 using namespace vexa_ui;
 
 void RemoteApp::draw(DrawContext& ctx) {
-  scale = ctx.scale;
+  window.scale = ctx.scale;
   ctx.scene.fill_rect({0, 0, ctx.window.width, ctx.window.height}, Colors::background);
-  if (!pending_confirmation) dialog_scroll = 0;  // each dialog opens at the top of its text
-  views::Ui ui(ctx, pointer, pointer_down, pending_confirmation.has_value());
-  switch (screen) {
-    case Screen::List: views::list_screen(*this, ui); break;
+  if (!dialogs.confirmation) dialogs.scroll = 0;  // each dialog opens at the top of its text
+  views::Ui ui(ctx, window.pointer, window.pointer_down, dialogs.confirmation.has_value());
+  views::Fields fields{inputs, focused_input};
+  switch (window.screen) {
+    case Screen::List: views::list_screen(list, window, fields, ui); break;
     case Screen::FormNew:
-    case Screen::FormEdit: views::form_screen(*this, ui); break;
-    case Screen::Session: views::session_screen(*this, ui); break;
+    case Screen::FormEdit: views::form_screen(form, window, fields, ui); break;
+    case Screen::Session: {
+      views::SessionView view{live, list.find(live.target.id), waiting_host_key(live.target.id)};
+      views::session_screen(view, window, ui);
+      break;
+    }
   }
-  if (!(fullscreen && screen == Screen::Session)) views::navigation(*this, ui);
-  views::notice_card(*this, ui);
-  views::confirmation(*this, ui);
+  if (!(window.fullscreen && window.screen == Screen::Session)) views::navigation(window, ui);
+  views::notice_card(dialogs, window, ui);
+  views::confirmation(dialogs, list, window, ui);
   hit_regions = ui.take_regions();
   // A field that is not on screen (another kind's field, scrolled away, under a dialog) gives
   // up the focus, so it cannot swallow keys the user cannot see land.
-  if (focused_input && !ui.shown_fields().contains(*focused_input) && !pending_confirmation) focus_input(std::nullopt);
+  if (focused_input && !ui.shown_fields().contains(*focused_input) && !dialogs.confirmation) focus_input(std::nullopt);
   access_tree = ui.take_tree();
-  if ((screen == Screen::FormNew || screen == Screen::FormEdit)) {
-    page_scroll = std::clamp(page_scroll, 0.0, page_scroll_max);
+  if ((window.screen == Screen::FormNew || window.screen == Screen::FormEdit)) {
+    window.page_scroll = std::clamp(window.page_scroll, 0.0, window.page_scroll_max);
     // A field that takes the focus (Tab, a click, a shortcut) is scrolled into view once.
-    if (focused_input && focused_input != revealed_field) {
-      Rect r = form_field_rects[*focused_input];
-      double top = form_viewport.y + 8, bottom = form_viewport.bottom() - 8;
-      double next = page_scroll;
+    if (focused_input && focused_input != form.revealed_field) {
+      Rect r = form.field_rects[*focused_input];
+      double top = form.viewport.y + 8, bottom = form.viewport.bottom() - 8;
+      double next = window.page_scroll;
       if (r.bottom() - next > bottom) next = r.bottom() - bottom;
       if (r.y - next < top) next = r.y - top;
-      next = std::clamp(next, 0.0, page_scroll_max);
-      if (next != page_scroll) {
-        page_scroll = next;
+      next = std::clamp(next, 0.0, window.page_scroll_max);
+      if (next != window.page_scroll) {
+        window.page_scroll = next;
         mark_repaint();
       }
     }
-    revealed_field = focused_input;
+    form.revealed_field = focused_input;
   }
   // A tooltip belongs to a region that can still be hovered; a dialog opening hides the rest.
   if (tooltips.visible() || tooltips.unsettled()) {
     bool anchored = false;
-    for (const auto& r : hit_regions) anchored = anchored || (r.tooltip && *r.tooltip == tooltips.text() && r.rect.contains(pointer));
+    for (const auto& r : hit_regions) anchored = anchored || (r.tooltip && *r.tooltip == tooltips.text() && r.rect.contains(window.pointer));
     if (!anchored) tooltips.dismiss();
   }
   tooltips.draw_hover_tooltip(ctx.scene, ctx.text, ctx.window);
@@ -57,9 +63,9 @@ AccessNode RemoteApp::accessibility_tree() {
   // tree never describes a screen that is about to be replaced. The next frame draws the same.
   if (needs_repaint_) {
     if (!tree_text_) tree_text_ = std::make_unique<TextRenderer>();
-    tree_text_->set_scale_factor(scale);
+    tree_text_->set_scale_factor(window.scale);
     Scene scratch;
-    DrawContext ctx{scratch, *tree_text_, {content_.right(), content_.bottom()}, scale};
+    DrawContext ctx{scratch, *tree_text_, {window.content.right(), window.content.bottom()}, window.scale};
     draw(ctx);
   }
   return access_tree;

@@ -32,31 +32,31 @@ double heading(Ui& ui, std::string_view text, double x, double y) {
 
 }  // namespace
 
-Rect form_column(const RemoteApp& app) {
-  Rect c = app.content_rect();
-  double left = content_left(app);
+Rect form_column(const WindowState& window) {
+  Rect c = window.content;
+  double left = content_left(window);
   double width = std::min(c.right() - left - 48, 560.0);
   return {left + (c.right() - left - width) / 2, c.y + 72, std::max(0.0, width), 0};
 }
 
-void form_screen(RemoteApp& app, Ui& ui) {
+void form_screen(FormState& form, WindowState& window, const Fields& fields, Ui& ui) {
   Scene& s = ui.scene;
   const TextRenderer& tr = ui.text;
-  const auto& f = app.form;
-  bool editing = app.screen == Screen::FormEdit;
-  Rect c = app.content_rect();
+  const auto& f = form.fields;
+  bool editing = window.screen == Screen::FormEdit;
+  Rect c = window.content;
   std::string title = editing ? "Edit connection" : "New connection";
   ui.open(Role::Group, "remote.form", title);
-  double tx = title_left(app);
+  double tx = title_left(window);
   ui.label(title, {tx, c.y + 18}, std::max(0.0, c.right() - 24 - tx), 22, FontWeight::Bold, Colors::text);
   ui.node(Role::Heading, "remote.form.heading", title);
-  Rect col = form_column(app);
+  Rect col = form_column(window);
   double x = col.x, w = col.width;
 
   // Everything below the title scrolls when the window is too short for it.
   Rect viewport{c.x, col.y - 8, c.width, std::max(0.0, c.bottom() - col.y + 8)};
   ui.push_clip(viewport);
-  double top = col.y - app.page_scroll;
+  double top = col.y - window.page_scroll;
 
   // Protocol.
   double y = heading(ui, "Protocol", x, top);
@@ -93,8 +93,8 @@ void form_screen(RemoteApp& app, Ui& ui) {
     y = heading(ui, "Discovered Vexa devices", x, y);
     ui.open(Role::Group, "remote.form.devices", "Discovered Vexa devices");
     bool show_ids = w >= 360;
-    for (std::size_t i = 0; i < app.nearby_devices.size(); ++i) {
-      const auto& d = app.nearby_devices[i];
+    for (std::size_t i = 0; i < form.nearby_devices.size(); ++i) {
+      const auto& d = form.nearby_devices[i];
       Rect row{x, y + 44.0 * static_cast<double>(i), w, 36};
       bool chosen_row = d.endpoint_id == f.host;
       if (chosen_row) {
@@ -116,7 +116,7 @@ void form_screen(RemoteApp& app, Ui& ui) {
       ui.node(Role::Button, id, fmt::format("{}, {}", d.name, d.online ? "online" : "offline")).selected = chosen_row;
     }
     ui.close();
-    y += 44.0 * static_cast<double>(app.nearby_devices.size()) + 8;
+    y += 44.0 * static_cast<double>(form.nearby_devices.size()) + 8;
   }
 
   auto field = [&](std::size_t index, Rect r) {
@@ -126,8 +126,8 @@ void form_screen(RemoteApp& app, Ui& ui) {
                         : index == kPort ? "Port"
                         : index == kUser ? "User name"
                                          : "Group";
-    ui.field(app.inputs[index], index, r, app.focused_input == index, fmt::format("remote.field:{}", keys[index]), label);
-    app.form_field_rects[index] = {r.x, r.y + app.page_scroll, r.width, r.height};
+    ui.field(fields.inputs[index], index, r, fields.focused == index, fmt::format("remote.field:{}", keys[index]), label);
+    form.field_rects[index] = {r.x, r.y + window.page_scroll, r.width, r.height};
   };
   y = heading(ui, "Name", x, y);
   field(kName, {x, y, w, 40});
@@ -182,7 +182,7 @@ void form_screen(RemoteApp& app, Ui& ui) {
     y += 56;
   }
 
-  auto messages = visible_form_messages(app.form, app.form_flags);
+  auto messages = visible_form_messages(form.fields, form.flags);
   std::string joined, problems;
   for (const auto& m : messages) {
     joined += (joined.empty() ? "" : " \u00b7 ") + m;
@@ -202,14 +202,14 @@ void form_screen(RemoteApp& app, Ui& ui) {
     // Beside Cancel when the column has room, otherwise on a row of its own.
     bool beside = w >= 120 + 12 + 98 + 12 + 120;
     Rect del{x, beside ? by : by + 52, 120, 40};
-    ui.button(del, "Delete", ButtonStyle::Destructive, cmd::AskDelete{app.editing_id}, connection_id(app.editing_id, "delete"),
+    ui.button(del, "Delete", ButtonStyle::Destructive, cmd::AskDelete{form.editing_id}, connection_id(form.editing_id, "delete"),
               "Delete connection");
     bottom = del.bottom();
   }
   ui.close();
   ui.pop_clip();
-  app.page_scroll_max = std::max(0.0, bottom + 24 + app.page_scroll - viewport.bottom());
-  app.form_viewport = viewport;
+  window.page_scroll_max = std::max(0.0, bottom + 24 + window.page_scroll - viewport.bottom());
+  form.viewport = viewport;
   ui.close();
 }
 

@@ -61,11 +61,11 @@ void draw_presence(Scene& scene, Point center, profiles::Presence presence) {
 
 // One saved connection: the card, its text, star and buttons, and its list item with the
 // actions it offers. Rows scrolled out of the viewport keep their nodes but paint nothing.
-void row(RemoteApp& app, Ui& ui, const ListGeometry& g, const profiles::ConnectionProfile& p, Rect r, bool on_screen) {
+void row(const ProfileList& list, Ui& ui, const ListGeometry& g, const profiles::ConnectionProfile& p, Rect r, bool on_screen) {
   Scene& s = ui.scene;
   const TextRenderer& tr = ui.text;
   auto availability = profiles::availability_of(p);
-  bool is_selected = app.selected && *app.selected == p.id;
+  bool is_selected = list.selected && *list.selected == p.id;
   std::string state = availability == Availability::Ready ? "ready to connect"
                                                           : std::string(profiles::availability_text(availability, p.kind));
   // The row's own controls are the list item's children in the tree.
@@ -163,7 +163,7 @@ void row(RemoteApp& app, Ui& ui, const ListGeometry& g, const profiles::Connecti
   ui.close();
 }
 
-void empty_state(RemoteApp& app, Ui& ui, const ListGeometry& g) {
+void empty_state(const ProfileList& list, Ui& ui, const ListGeometry& g) {
   const TextRenderer& tr = ui.text;
   double cx = (g.left + g.right) / 2;
   double y = g.viewport.y + 48;
@@ -174,7 +174,7 @@ void empty_state(RemoteApp& app, Ui& ui, const ListGeometry& g) {
     tr.draw_text_weighted(ui.scene, text, color, Transform::translate(cx - w / 2, top), room, size, weight);
     return h;
   };
-  if (app.profiles.empty()) {
+  if (list.profiles.empty()) {
     double t = centred("No machines yet", y, 18, FontWeight::Bold, Colors::text);
     double b = centred("Add one to reach it over SSH, VNC, or the Vexa relay.", y + t + 8, 13, FontWeight::Regular, Colors::text_muted);
     ui.node(Role::Text, "remote.list.empty", "No machines yet. Add a connection to reach it over SSH, VNC, or the Vexa relay.");
@@ -189,10 +189,10 @@ void empty_state(RemoteApp& app, Ui& ui, const ListGeometry& g) {
 
 }  // namespace
 
-ListGeometry list_geometry(const RemoteApp& app, const TextRenderer& text) {
+ListGeometry list_geometry(const WindowState& window, const TextRenderer& text) {
   ListGeometry g;
-  Rect c = app.content_rect();
-  g.left = content_left(app);
+  Rect c = window.content;
+  g.left = content_left(window);
   g.right = c.right();
   g.top = c.y;
   g.compact = g.right - g.left < 520;
@@ -205,44 +205,45 @@ ListGeometry list_geometry(const RemoteApp& app, const TextRenderer& text) {
   return g;
 }
 
-void list_screen(RemoteApp& app, Ui& ui) {
-  auto g = list_geometry(app, ui.text);
+void list_screen(ProfileList& list, const WindowState& window, const Fields& fields, Ui& ui) {
+  auto g = list_geometry(window, ui.text);
   const TextRenderer& tr = ui.text;
   ui.open(Role::Group, "remote.list-screen", "Connections");
   auto title = title_for(g.compact);
-  double title_x = title_left(app);
+  double title_x = title_left(window);
   auto label = new_label(g.compact);
   double bw = std::max(tr.measure_weighted(label, 13, FontWeight::Semibold) + 28, g.compact ? 88.0 : 150.0);
   Rect new_button{g.right - 24 - bw, g.top + 16, bw, 32};
   auto tm = tr.layout_metrics(title, 22, FontWeight::Bold, 0);
   ui.label(title, {title_x, g.top + 16}, std::max(0.0, new_button.x - 12 - title_x), 22, FontWeight::Bold, Colors::text);
   ui.node(Role::Heading, "remote.list.heading", std::string(title));
-  std::string counts = counts_line(app);
+  std::string counts = counts_line(list);
   ui.label(counts, {title_x, g.top + 16 + tm.height + 4}, std::max(0.0, g.right - 24 - title_x), 13, FontWeight::Regular,
            Colors::text_muted);
   ui.node(Role::Text, "remote.list.counts", counts);
   ui.button(new_button, label, ButtonStyle::Primary, cmd::OpenNewForm{}, "remote.list.new", "New connection");
 
-  ui.field(app.inputs[kSearch], kSearch, g.search, app.focused_input == kSearch, "remote.field:search", "Search saved connections")
+  ui.field(fields.inputs[kSearch], kSearch, g.search, fields.focused == kSearch, "remote.field:search", "Search saved connections")
       .describe("Shortcut: slash or Control F");
 
-  auto list = app.visible();
+  auto shown = list.visible();
   double pitch = g.pitch();
-  app.list_scroll_max = std::max(0.0, static_cast<double>(list.size()) * pitch - 8 - g.viewport.height);
-  app.list_scroll = std::clamp(app.list_scroll, 0.0, app.list_scroll_max);
-  app.remember_list_metrics(pitch, g.viewport.height);
-  if (list.empty()) {
-    empty_state(app, ui, g);
+  list.scroll_max = std::max(0.0, static_cast<double>(shown.size()) * pitch - 8 - g.viewport.height);
+  list.scroll = std::clamp(list.scroll, 0.0, list.scroll_max);
+  list.pitch = pitch;
+  list.viewport_height = g.viewport.height;
+  if (shown.empty()) {
+    empty_state(list, ui, g);
     ui.close();
     return;
   }
   ui.open(Role::List, "remote.list", "Saved connections");
   // Rows paint and take clicks only inside the list's viewport: not under the search field.
   ui.push_clip({g.viewport.x - 4, g.viewport.y, g.viewport.width + 8, g.viewport.height});
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    double y = g.viewport.y + static_cast<double>(i) * pitch - app.list_scroll;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    double y = g.viewport.y + static_cast<double>(i) * pitch - list.scroll;
     bool on_screen = y < g.viewport.bottom() && y + g.row_height > g.viewport.y;
-    row(app, ui, g, *list[i], {g.viewport.x, y, g.viewport.width, g.row_height}, on_screen);
+    row(list, ui, g, *shown[i], {g.viewport.x, y, g.viewport.width, g.row_height}, on_screen);
   }
   ui.pop_clip();
   ui.close();
@@ -250,21 +251,3 @@ void list_screen(RemoteApp& app, Ui& ui) {
 }
 
 }  // namespace app::views
-
-namespace app {
-
-void RemoteApp::scroll_to_selected() {
-  // Uses the last frame's geometry: the list is laid out from the same state every frame.
-  if (!selected || last_list_pitch_ <= 0) return;
-  auto list = visible();
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list[i]->id != *selected) continue;
-    double top = static_cast<double>(i) * last_list_pitch_;
-    double bottom = top + last_list_pitch_ - 8;
-    if (top < list_scroll) list_scroll = top;
-    if (bottom > list_scroll + last_viewport_height_) list_scroll = bottom - last_viewport_height_;
-    list_scroll = std::clamp(list_scroll, 0.0, std::max(0.0, list_scroll_max));
-  }
-}
-
-}  // namespace app

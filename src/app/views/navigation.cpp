@@ -28,15 +28,15 @@ void draw_plus_glyph(Scene& scene, Rect r, Color c) {
 
 }  // namespace
 
-void navigation(RemoteApp& app, Ui& ui) {
-  Rect c = app.content_rect();
+void navigation(const WindowState& window, Ui& ui) {
+  Rect c = window.content;
   Scene& scene = ui.scene;
-  double reveal = app.flap.reveal();
+  double reveal = window.flap.reveal();
   ui.open(Role::Group, "remote.nav", "Remote navigation");
   Rect toggle{c.x + 12, c.y + 12, 40, 40};
-  bool open = app.nav_open();
+  bool open = window.nav_open();
   if (reveal > 0.001) {
-    double left = c.x - (1 - app.flap.slide()) * 64;
+    double left = c.x - (1 - window.flap.slide()) * 64;
     Rect panel{left, c.y, 64, c.height};
     chrome::shell::panel_ground(scene, panel);
     chrome::shell::chrome_hairline(scene, {panel.right() - 1, panel.y, 1, panel.height});
@@ -57,10 +57,10 @@ void navigation(RemoteApp& app, Ui& ui) {
   // (Control+N, Control+F) either way.
   Rect list_entry{0, 0, 0, 0}, add_entry{0, 0, 0, 0};
   if (reveal > 0.001) {
-    double left = c.x - (1 - app.flap.slide()) * 64;
+    double left = c.x - (1 - window.flap.slide()) * 64;
     list_entry = {left + 12, c.y + 68, 40, 40};
     add_entry = {left + 12, c.y + 116, 40, 40};
-    bool on_list = app.screen == Screen::List;
+    bool on_list = window.screen == Screen::List;
     if (on_list) scene.fill_rect(list_entry, Colors::accent.with_alpha(0.16f), 10);
     else if (ui.hovered(list_entry)) scene.fill_rect(list_entry, Colors::lift_hover, 10);
     if (ui.hovered(add_entry)) scene.fill_rect(add_entry, Colors::lift_hover, 10);

@@ -65,20 +65,20 @@ Rect fitted_image_rect(Rect surface, double w, double h, bool fit) {
   return {surface.x + (surface.width - dw) / 2, surface.y + (surface.height - dh) / 2, dw, dh};
 }
 
-bool draw_live_surface(RemoteApp& app, Ui& ui, const profiles::ConnectionProfile&, Rect surface) {
-  if (auto* ssh_session = app.sessions.ssh_session()) {
+bool draw_live_surface(LiveState& live, const WindowState& window, Ui& ui, Rect surface) {
+  if (auto* ssh_session = live.sessions.ssh_session()) {
     draw_terminal(ui, *ssh_session->terminal, surface);
     return true;
   }
-  auto& memory = app.sessions.surface;
+  auto& memory = live.sessions.surface;
   std::optional<ImagePixels> image;
-  if (app.sessions.vnc_session()) {
+  if (live.sessions.vnc_session()) {
     if (const auto& frame = memory.frame; frame && frame->pixels) {
       // The scene wraps the published pixels; nothing is copied per frame.
       image = ImagePixels{frame->width, frame->height, frame->generation,
                           std::shared_ptr<const std::uint8_t>(frame->pixels, reinterpret_cast<const std::uint8_t*>(frame->pixels.get()))};
     }
-  } else if (app.sessions.device_session()) {
+  } else if (live.sessions.device_session()) {
     image = memory.picture;
   } else {
     return false;
@@ -90,17 +90,17 @@ bool draw_live_surface(RemoteApp& app, Ui& ui, const profiles::ConnectionProfile
                        Transform::translate(surface.x + 24, surface.y + 24), 0, 13);
     return true;
   }
-  Rect drawn = fitted_image_rect(surface, image->width, image->height, app.scale_fit);
+  Rect drawn = fitted_image_rect(surface, image->width, image->height, live.scale_fit);
   ui.scene.image(*image, drawn);
-  app.sessions.surface.drawn = rfb::ImageRect{drawn.x, drawn.y, drawn.right(), drawn.bottom()};
-  if (app.fullscreen) {
+  live.sessions.surface.drawn = rfb::ImageRect{drawn.x, drawn.y, drawn.right(), drawn.bottom()};
+  if (window.fullscreen) {
     ui.text.draw_text(ui.scene, "Esc to exit fullscreen", Colors::text, Transform::translate(surface.right() - 170, surface.y + 12), 0, 12);
   }
   return true;
 }
 
-std::string live_surface_text(const RemoteApp& app) {
-  const auto* s = app.sessions.ssh_session();
+std::string live_surface_text(const LiveState& live) {
+  const auto* s = live.sessions.ssh_session();
   if (!s || !s->terminal) return {};
   std::string text;
   for (std::size_t r = 0; r < s->terminal->height(); ++r) {

@@ -67,8 +67,8 @@ Color status_dot(const std::optional<vexa::sys::SessionStatus>& status) {
   }
 }
 
-bool connected(const RemoteApp& app) {
-  auto s = app.sessions.status();
+bool connected(const LiveState& live) {
+  auto s = live.sessions.status();
   return s && s->kind == SK::Connected;
 }
 
@@ -79,9 +79,9 @@ struct CardButton {
   std::string access_label;
 };
 
-std::vector<CardButton> leading_buttons(const RemoteApp& app, const profiles::ConnectionProfile& p,
+std::vector<CardButton> leading_buttons(const SessionView& view, const profiles::ConnectionProfile& p,
                                         const std::optional<vexa::sys::SessionStatus>& status) {
-  if (auto waiting = app.waiting_host_key(p.id)) {
+  if (const auto& waiting = view.waiting) {
     if (waiting->kind == WaitingHostKey::Kind::NeedsTrust) {
       return {{"Trust key", cmd::AskTrustKey{p.id}, connection_id(p.id, "trust-key"), "Trust SSH host key"}};
     }
@@ -111,33 +111,32 @@ bool image_kind(ConnectionKind k) { return k == ConnectionKind::Vnc || k == Conn
 }  // namespace
 
 // The header is one row when the name and the buttons fit beside each other, else two.
-double header_height(const RemoteApp& app) {
-  if (app.fullscreen) return 0;
-  const auto* p = app.find_profile(app.session_target.id);
+double header_height(const WindowState& window, const profiles::ConnectionProfile* p) {
+  if (window.fullscreen) return 0;
   bool image = p && image_kind(p->kind);
-  double width = app.content_rect().right() - content_left(app);
+  double width = window.content.right() - content_left(window);
   return width >= (image ? 600 : 380) ? 48 : 92;
 }
 
-Rect session_surface(const RemoteApp& app) {
-  Rect c = app.content_rect();
-  double left = content_left(app);
-  double header = header_height(app);
+Rect session_surface(const WindowState& window, const profiles::ConnectionProfile* p) {
+  Rect c = window.content;
+  double left = content_left(window);
+  double header = header_height(window, p);
   return {left, c.y + header, c.right() - left, std::max(0.0, c.height - header)};
 }
 
-void status_card(RemoteApp& app, Ui& ui, Rect surface) {
+void status_card(const SessionView& view, WindowState& window, Ui& ui, Rect surface) {
   Scene& s = ui.scene;
   s.fill_rect(surface, Colors::backdrop);
-  const auto* p = app.find_profile(app.session_target.id);
+  const auto* p = view.profile;
   if (!p) return;
-  auto status = app.sessions.status();
+  auto status = view.live.sessions.status();
   auto t = card_texts(status, p->kind);
   double width = std::max(0.0, std::min(surface.width - 40, 460.0));
   double text_w = std::max(0.0, width - 32);
   // The badge shows only when the surface is tall enough for it; a short window keeps the
   // texts and buttons.
-  auto leading = leading_buttons(app, *p, status);
+  auto leading = leading_buttons(view, *p, status);
   double body = 0;
   for (const auto& line : t.body) body += std::max(22.0, ui.text.layout_metrics(line, 13, FontWeight::Regular, text_w).height + 6);
   double name_h = ui.text.layout_metrics(p->name, 20, FontWeight::Bold, text_w).height;
@@ -150,9 +149,9 @@ void status_card(RemoteApp& app, Ui& ui, Rect surface) {
   double height = 24 + (badge_shown ? 68 + 28 : 0) + texts;
   double cx = surface.center().x;
   // Taller than the surface (a short window, a long error): the card scrolls.
-  app.page_scroll_max = std::max(0.0, height + 32 - surface.height);
-  app.page_scroll = std::clamp(app.page_scroll, 0.0, app.page_scroll_max);
-  double top = surface.y + std::max((surface.height - height) / 2, 16.0) - app.page_scroll;
+  window.page_scroll_max = std::max(0.0, height + 32 - surface.height);
+  window.page_scroll = std::clamp(window.page_scroll, 0.0, window.page_scroll_max);
+  double top = surface.y + std::max((surface.height - height) / 2, 16.0) - window.page_scroll;
   Rect card{cx - width / 2, top, width, height};
   ui.push_clip(surface);
   surface::card(s, card, 16, Colors::lift);
@@ -206,26 +205,26 @@ void status_card(RemoteApp& app, Ui& ui, Rect surface) {
 
 namespace {
 
-void session_header(RemoteApp& app, Ui& ui, const profiles::ConnectionProfile& p) {
+void session_header(const LiveState& live, const WindowState& window, Ui& ui, const profiles::ConnectionProfile& p) {
   Scene& s = ui.scene;
-  Rect c = app.content_rect();
-  double x = content_left(app);
-  double height = header_height(app);
+  Rect c = window.content;
+  double x = content_left(window);
+  double height = header_height(window, &p);
   bool two_rows = height > 48;
   Rect bar{x, c.y, c.right() - x, height};
   chrome::shell::panel_ground(s, bar);
   chrome::shell::chrome_hairline(s, {bar.x, bar.bottom() - 1, bar.width, 1});
   ui.block(bar);
-  auto status = app.sessions.status();
+  auto status = live.sessions.status();
   // Buttons from the right (on their own row when narrow); the name and target take what is
   // left of theirs and are cut to it.
   double right = bar.right() - 12;
   double by = two_rows ? bar.y + 48 : bar.y + 8;
-  bool live = connected(app);
+  bool is_live = connected(live);
   Rect disconnect{right - 110, by, 110, 32};
   double text_right = two_rows ? right : disconnect.x - 12;
   std::optional<Rect> full, scale;
-  std::string scale_label = app.scale_fit ? "Scale: Fit" : "Scale: 1:1";
+  std::string scale_label = live.scale_fit ? "Scale: Fit" : "Scale: 1:1";
   std::string full_label = "Fullscreen";
   if (image_kind(p.kind)) {
     auto place = [&] {
@@ -237,7 +236,7 @@ void session_header(RemoteApp& app, Ui& ui, const profiles::ConnectionProfile& p
     place();
     if (scale->x < bar.x + 12) {
       // Short labels on a narrow bar; the tree keeps the full names.
-      scale_label = app.scale_fit ? "Fit" : "1:1";
+      scale_label = live.scale_fit ? "Fit" : "1:1";
       full_label = "Full";
       place();
     }
@@ -261,11 +260,11 @@ void session_header(RemoteApp& app, Ui& ui, const profiles::ConnectionProfile& p
     auto& toggle = ui.button(*scale, scale_label, ButtonStyle::Secondary, cmd::ToggleScale{}, "remote.session.scale",
                              "Scale remote desktop to fit");
     toggle.role = Role::Toggle;
-    toggle.selected = app.scale_fit;
+    toggle.selected = live.scale_fit;
     ui.button(*full, full_label, ButtonStyle::Secondary, cmd::ToggleFullscreen{}, "remote.session.fullscreen",
-              app.fullscreen ? "Exit fullscreen" : "Enter fullscreen");
+              window.fullscreen ? "Exit fullscreen" : "Enter fullscreen");
   }
-  ui.button(disconnect, live ? "Disconnect" : "Back to list", ButtonStyle::Secondary, cmd::CloseSession{}, "remote.session.disconnect");
+  ui.button(disconnect, is_live ? "Disconnect" : "Back to list", ButtonStyle::Secondary, cmd::CloseSession{}, "remote.session.disconnect");
 }
 
 std::string_view surface_label(ConnectionKind kind) {
@@ -280,10 +279,10 @@ std::string_view surface_label(ConnectionKind kind) {
 
 }  // namespace
 
-void session_screen(RemoteApp& app, Ui& ui) {
-  const auto* p = app.find_profile(app.session_target.id);
-  Rect surface = session_surface(app);
-  auto status = app.sessions.status();
+void session_screen(const SessionView& view, WindowState& window, Ui& ui) {
+  const auto* p = view.profile;
+  Rect surface = session_surface(window, p);
+  auto status = view.live.sessions.status();
   ui.open(Role::Group, "remote.session.heading", "Remote session");
   ui.node(Role::Text, "remote.session.status", status_label(status));
   if (!p) {
@@ -295,20 +294,20 @@ void session_screen(RemoteApp& app, Ui& ui) {
     ui.close();
     return;
   }
-  if (!app.fullscreen) session_header(app, ui, *p);
-  bool live = connected(app) && draw_live_surface(app, ui, *p, surface);
+  if (!window.fullscreen) session_header(view.live, window, ui, *p);
+  bool live = connected(view.live) && draw_live_surface(view.live, window, ui, surface);
   auto& node = ui.node(p->kind == ConnectionKind::Ssh ? Role::Terminal : Role::Image, "remote.session.surface",
                        std::string(surface_label(p->kind)));
   if (live) {
     node.describe("Keyboard and pointer input are sent to the remote machine");
-    node.with_value(live_surface_text(app));
+    node.with_value(live_surface_text(view.live));
   } else {
     node.describe("Not connected: no input is sent");
   }
-  if (app.fullscreen && image_kind(p->kind)) {
+  if (window.fullscreen && image_kind(p->kind)) {
     ui.node(Role::Button, "remote.session.fullscreen", "Exit fullscreen").describe("Escape");
   }
-  if (!live) status_card(app, ui, surface);
+  if (!live) status_card(view, window, ui, surface);
   ui.close();
 }
 }  // namespace app::views

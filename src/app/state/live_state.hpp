@@ -1,0 +1,32 @@
+#pragma once
+// The session surface: which saved connection it shows, the live sessions behind it, and how
+// the remote picture is fitted.
+#include <optional>
+
+#include "platform/actions/operation.hpp"
+#include "profiles/connection_profile.hpp"
+#include "session/session_manager.hpp"
+
+namespace app {
+
+// At most one background operation is in flight: a connect attempt or a text delivery.
+struct PendingOperation {
+  vexa_actions::OperationHandle handle = 0;
+  profiles::Uuid id;
+  session::SessionId identity = 0;
+  bool delivery = false;
+};
+
+struct SessionTarget {
+  bool open = false;
+  profiles::Uuid id;
+};
+
+struct LiveState {
+  SessionTarget target;
+  session::SessionManager sessions;
+  std::optional<PendingOperation> pending_operation;
+  bool scale_fit = true;
+};
+
+}  // namespace app
