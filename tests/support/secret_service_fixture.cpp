@@ -1,0 +1,156 @@
+#include "support/secret_service_fixture.hpp"
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "support/process.hpp"
+
+namespace keyring_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kKeyringPassword = "test";
+
+// Runs argv with `env` added; stdin from `stdin_fd` (or /dev/null), output into `log`. The
+// child ends with the test process even when no destructor runs.
+pid_t spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            const fs::path& log, int stdin_fd = -1) {
+  const pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(127);
+  for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+  if (stdin_fd < 0) stdin_fd = open("/dev/null", O_RDONLY);
+  dup2(stdin_fd, 0);
+  if (FILE* out = freopen(log.c_str(), "a", stdout)) dup2(fileno(out), 2);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+void stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+bool exited(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == pid; }
+
+// The bus accepts a connection and says the Secret Service name is owned.
+bool service_owned(const std::string& address) {
+  auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr);
+  if (!bus) return false;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000,
+      nullptr, nullptr);
+  gboolean owned = FALSE;
+  if (reply) {
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+  }
+  g_dbus_connection_close_sync(bus, nullptr, nullptr);
+  g_object_unref(bus);
+  return owned;
+}
+
+fs::path make_dir() {
+  fs::path dir = test_support::temp_dir("vexa-keyring");
+  for (const char* sub : {"home", "data", "runtime", "bus"}) fs::create_directories(dir / sub);
+  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  return dir;
+}
+
+void write_bus_config(const fs::path& path, const fs::path& socket) {
+  // Nothing is activatable: a test decides which services run on its bus.
+  std::ofstream(path) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                         "<busconfig>\n  <type>session</type>\n"
+                      << "  <listen>unix:path=" << socket.string() << "</listen>\n"
+                      << "  <auth>EXTERNAL</auth>\n"
+                         "  <policy context=\"default\">\n"
+                         "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                         "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n"
+                         "  </policy>\n</busconfig>\n";
+}
+
+}  // namespace
+
+SessionBus::SessionBus(const fs::path& dir) {
+  fs::create_directories(dir);
+  const fs::path socket = dir / "socket";
+  write_bus_config(dir / "bus.conf", socket);
+  pid_ = spawn({"dbus-daemon", "--config-file=" + (dir / "bus.conf").string(), "--nofork", "--nopidfile"}, {},
+               dir / "dbus.log");
+  address_ = "unix:path=" + socket.string();
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline && !exited(pid_)) {
+    struct stat info {};
+    if (::stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  stop(pid_);
+  throw std::runtime_error("dbus-daemon did not start: " + test_support::slurp(dir / "dbus.log"));
+}
+
+SessionBus::~SessionBus() { stop(pid_); }
+
+SecretServiceFixture::SecretServiceFixture() : dir_(make_dir()), bus_(dir_ / "bus") {
+  int password[2];
+  // Close-on-exec, so the daemon holds no write end of its own and sees the end of input.
+  if (pipe2(password, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const fs::path log = dir_ / "keyring.log";
+  keyring_pid_ = spawn({"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, env(), log,
+                       password[0]);
+  close(password[0]);
+  // --unlock reads the password until end of input; a new login keyring is made with it.
+  (void)!write(password[1], kKeyringPassword, std::char_traits<char>::length(kKeyringPassword));
+  close(password[1]);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline && !exited(keyring_pid_)) {
+    if (service_owned(bus_.address())) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  stop(keyring_pid_);
+  throw std::runtime_error("gnome-keyring-daemon did not start: " + test_support::slurp(log));
+}
+
+SecretServiceFixture::~SecretServiceFixture() {
+  stop(keyring_pid_);
+  std::error_code ignored;
+  fs::remove_all(dir_, ignored);
+}
+
+std::map<std::string, std::string> SecretServiceFixture::env() const {
+  return {{"DBUS_SESSION_BUS_ADDRESS", bus_.address()},
+          {"HOME", (dir_ / "home").string()},
+          {"XDG_DATA_HOME", (dir_ / "data").string()},
+          {"XDG_RUNTIME_DIR", (dir_ / "runtime").string()}};
+}
+
+void SecretServiceFixture::export_env() const {
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus_.address().c_str(), 1);
+}
+
+}  // namespace keyring_test
