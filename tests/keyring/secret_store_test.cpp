@@ -94,6 +94,26 @@ TEST_F(SecretStoreTest, ErasingAProfileRemovesAllItsSecretsAndNoOtherProfiles) {
   EXPECT_TRUE(store.erase_profile("erase-profile-never-stored").has_value());
 }
 
+// A keyring locked behind the user's back (screen lock, timeout) and not unlocked: nothing is
+// found, and a store or an erase that did not happen says so instead of passing for done.
+TEST_F(SecretStoreTest, ALockedKeyringFindsNothingAndFailuresAreReported) {
+  SecretStore store = connected();
+  const SecretKey key{"locked-profile", "db.example.org", SecretKind::ssh_password};
+  ASSERT_TRUE(store.store(key, "frank@db.example.org", SecretText("before-lock")));
+  service_->lock_login();
+  EXPECT_FALSE(store.lookup(key).has_value());
+  auto stored = store.store({"locked-profile", "other.example.org", SecretKind::ssh_password}, "frank@other",
+                            SecretText("while-locked"));
+  ASSERT_FALSE(stored.has_value());
+  EXPECT_TRUE(stored.error().starts_with("the keyring did not store it: ")) << stored.error();
+  auto erased = store.erase_profile("locked-profile");
+  ASSERT_FALSE(erased.has_value());
+  EXPECT_TRUE(erased.error().starts_with("the keyring did not erase it: ")) << erased.error();
+  service_->unlock_login();
+  EXPECT_EQ(found(store, key), "before-lock");
+  EXPECT_EQ(found(store, {"locked-profile", "other.example.org", SecretKind::ssh_password}), std::nullopt);
+}
+
 // What a keyring browser shows: one item per key (a second store replaces the first), our
 // schema, the key's attributes, a label naming the login, and the secret only as the secret.
 TEST_F(SecretStoreTest, StoredItemCarriesSchemaAttributesAndAReadableLabel) {

@@ -75,6 +75,28 @@ bool service_owned(const std::string& address) {
   return owned;
 }
 
+constexpr const char* kLogin = "/org/freedesktop/secrets/collection/login";
+
+GVariant* call_keyring(GDBusConnection* bus, const char* interface, const char* method, GVariant* args) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", interface,
+                                                method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+  if (!reply) {
+    std::string message = error->message;
+    g_error_free(error);
+    throw std::runtime_error(std::string(method) + ": " + message);
+  }
+  return reply;
+}
+
+GDBusConnection* open_bus(const std::string& address) {
+  auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, nullptr);
+  if (!bus) throw std::runtime_error("the test bus does not answer");
+  return bus;
+}
+
 fs::path make_dir() {
   fs::path dir = test_support::temp_dir("vexa-keyring");
   for (const char* sub : {"home", "data", "runtime", "bus"}) fs::create_directories(dir / sub);
@@ -82,12 +104,13 @@ fs::path make_dir() {
   return dir;
 }
 
-void write_bus_config(const fs::path& path, const fs::path& socket) {
-  // Nothing is activatable: a test decides which services run on its bus.
+// Only the services in `services` are activatable: a test decides what runs on its bus.
+void write_bus_config(const fs::path& path, const fs::path& socket, const fs::path& services) {
   std::ofstream(path) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                          "<busconfig>\n  <type>session</type>\n"
                       << "  <listen>unix:path=" << socket.string() << "</listen>\n"
+                      << "  <servicedir>" << services.string() << "</servicedir>\n"
                       << "  <auth>EXTERNAL</auth>\n"
                          "  <policy context=\"default\">\n"
                          "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
@@ -97,10 +120,14 @@ void write_bus_config(const fs::path& path, const fs::path& socket) {
 
 }  // namespace
 
-SessionBus::SessionBus(const fs::path& dir) {
-  fs::create_directories(dir);
+SessionBus::SessionBus(const fs::path& dir, const std::string& secrets_exec) {
+  fs::create_directories(dir / "services");
   const fs::path socket = dir / "socket";
-  write_bus_config(dir / "bus.conf", socket);
+  write_bus_config(dir / "bus.conf", socket, dir / "services");
+  if (!secrets_exec.empty()) {
+    std::ofstream(dir / "services" / "org.freedesktop.secrets.service")
+        << "[D-BUS Service]\nName=org.freedesktop.secrets\nExec=" << secrets_exec << "\n";
+  }
   pid_ = spawn({"dbus-daemon", "--config-file=" + (dir / "bus.conf").string(), "--nofork", "--nopidfile"}, {},
                dir / "dbus.log");
   address_ = "unix:path=" + socket.string();
@@ -151,6 +178,33 @@ std::map<std::string, std::string> SecretServiceFixture::env() const {
 
 void SecretServiceFixture::export_env() const {
   setenv("DBUS_SESSION_BUS_ADDRESS", bus_.address().c_str(), 1);
+}
+
+void SecretServiceFixture::lock_login() const {
+  GDBusConnection* bus = open_bus(bus_.address());
+  const char* collections[] = {kLogin};
+  GVariant* args = g_variant_new("(@ao)", g_variant_new_objv(collections, 1));
+  g_variant_unref(call_keyring(bus, "org.freedesktop.Secret.Service", "Lock", args));
+  g_object_unref(bus);
+}
+
+// gnome-keyring's own unlock with the password, over a plain (unencrypted) session: there is no
+// prompter on a test bus to ask anyone.
+void SecretServiceFixture::unlock_login() const {
+  GDBusConnection* bus = open_bus(bus_.address());
+  GVariant* opened = call_keyring(bus, "org.freedesktop.Secret.Service", "OpenSession",
+                                  g_variant_new("(sv)", "plain", g_variant_new_string("")));
+  const gchar* session = nullptr;
+  g_variant_get_child(opened, 1, "&o", &session);
+  GVariant* value = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, kKeyringPassword,
+                                              std::char_traits<char>::length(kKeyringPassword), 1);
+  GVariant* secret = g_variant_new("(o@ay@ays)", session, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+                                   value, "text/plain");
+  GVariant* args = g_variant_new("(o@(oayays))", kLogin, secret);
+  g_variant_unref(call_keyring(bus, "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+                               "UnlockWithMasterPassword", args));
+  g_variant_unref(opened);
+  g_object_unref(bus);
 }
 
 }  // namespace keyring_test

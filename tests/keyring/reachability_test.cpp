@@ -1,5 +1,5 @@
-// Without a reachable Secret Service the store says so at once and every call does nothing:
-// a desktop without a keyring, a dead or silent bus, never a hang.
+// Whether a keyring is there is found out at once and without starting anything; without one,
+// every call does nothing: a desktop without a keyring, a dead or silent bus, never a hang.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -64,7 +64,7 @@ struct UnreachableCase {
   std::function<std::optional<std::string>(const fs::path& dir)> address;
 };
 
-TEST(UnreachableKeyringTest, EveryCallDoesNothingAndNothingHangs) {
+TEST(KeyringReachabilityTest, EveryCallDoesNothingAndNothingHangs) {
   const fs::path dir = test_support::temp_dir("vexa-keyring-unreachable");
   fs::create_directories(dir / "runtime");
   const int silent = silent_socket(dir / "silent");
@@ -93,7 +93,20 @@ TEST(UnreachableKeyringTest, EveryCallDoesNothingAndNothingHangs) {
   fs::remove_all(dir);
 }
 
-TEST(UnreachableKeyringTest, BusAddressComesFromTheEnvironmentOrTheRuntimeDirectory) {
+// A desktop whose keyring is started by the bus on first use counts as having one; finding
+// that out starts nothing.
+TEST(KeyringReachabilityTest, AServiceTheBusCanStartCountsAndIsNotStartedByTheProbe) {
+  const fs::path dir = test_support::temp_dir("vexa-keyring-activatable");
+  const fs::path started = dir / "started";
+  keyring_test::SessionBus activatable(dir / "activatable", "/usr/bin/touch " + started.string());
+  keyring_test::SessionBus empty(dir / "empty");
+  EXPECT_TRUE(vexa::keyring::secret_service_reachable(activatable.address(), std::chrono::seconds(5)));
+  EXPECT_FALSE(vexa::keyring::secret_service_reachable(empty.address(), std::chrono::seconds(5)));
+  EXPECT_FALSE(fs::exists(started));
+  fs::remove_all(dir);
+}
+
+TEST(KeyringReachabilityTest, BusAddressComesFromTheEnvironmentOrTheRuntimeDirectory) {
   const fs::path dir = test_support::temp_dir("vexa-keyring-address");
   fs::create_directories(dir / "with bus");
   fs::create_directories(dir / "file not socket");
