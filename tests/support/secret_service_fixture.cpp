@@ -39,7 +39,10 @@ pid_t spawn(const std::vector<std::string>& argv, const std::map<std::string, st
   for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
   if (stdin_fd < 0) stdin_fd = open("/dev/null", O_RDONLY);
   dup2(stdin_fd, 0);
-  if (FILE* out = freopen(log.c_str(), "a", stdout)) dup2(fileno(out), 2);
+  // Straight to the descriptors: stdio's buffers still hold the parent's unwritten output.
+  int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  dup2(out, 1);
+  dup2(out, 2);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
