@@ -28,9 +28,10 @@ struct SecretKey {
 
 class SecretStore {
  public:
-  // Probes the session bus for a Secret Service, waiting at most `timeout`; without a bus, or
-  // with one where no Secret Service runs or can be started, the store is unavailable and
-  // every call below does nothing. Nothing is started or unlocked here.
+  // Probes the session bus for a Secret Service, blocking for at most about `timeout`; without
+  // a bus, or with one where no Secret Service runs or can be started, the store is unavailable:
+  // lookups find nothing, and store and erase_profile fail with "no keyring is reachable".
+  // Nothing is started, launched or unlocked here. Cheap to call again (a few milliseconds).
   static SecretStore connect(std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
 
   bool available() const { return available_; }
