@@ -76,7 +76,7 @@ std::expected<VncSession, std::string> start_vnc_session(
     std::chrono::milliseconds handshake_limit) {
   auto channel = vexa::sys::bounded<VncInput>(kInputCapacity);
   VncSession session{std::move(channel.sender), vexa::sys::make_status_cell(),
-                     std::make_shared<FrameSlot>(), std::make_shared<SessionCounters>()};
+                     std::make_shared<FrameSlot>(), std::make_shared<SessionCounters>(), {}};
   auto args = std::make_shared<WorkerArgs>(WorkerArgs{std::move(channel.receiver), std::move(host),
                                                       port, std::move(password), session.status,
                                                       session.frames, session.counters,

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/sys/channel.hpp"
+#include "platform/sys/secret_prompt.hpp"
 #include "platform/sys/session_status.hpp"
 #include "rfb/framebuffer.hpp"
 #include "rfb/input.hpp"
@@ -29,6 +30,8 @@ struct VncSession {
   vexa::sys::StatusCell status;
   std::shared_ptr<FrameSlot> frames;
   std::shared_ptr<SessionCounters> counters;
+  // Worker → UI: the VNC password question waiting for the person.
+  vexa::sys::SecretPromptHandle prompts;
 };
 
 // Starts the worker and returns at once; the status starts as Connecting. Fails only when the

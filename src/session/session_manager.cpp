@@ -51,6 +51,12 @@ LiveSession SessionManager::start_vnc(const profiles::ConnectionProfile& p) {
   return VncLive{std::move(*started)};
 }
 
+vexa::sys::SecretPromptChannel* SessionManager::secret_prompts() {
+  if (auto* s = ssh_session()) return s->prompts.operator->();
+  if (auto* v = vnc_session()) return v->prompts.operator->();
+  return nullptr;
+}
+
 void SessionManager::drop_slot() {
   if (auto* d = device_session()) streams.end(*d);
   slot_ = std::monostate{};  // an old worker sees its queues close and ends on its own

@@ -76,6 +76,8 @@ class SessionManager {
   const ssh::SshSession* ssh_session() const;
   rfb::VncSession* vnc_session();
   device::DeviceStreamSession* device_session();
+  // The question the live SSH or VNC session may ask the person; none for other sessions.
+  vexa::sys::SecretPromptChannel* secret_prompts();
   // Stream numbers and the requests queued for the framework's device-stream host.
   device::DeviceStreams streams;
 

@@ -14,6 +14,7 @@
 
 #include "platform/sys/cell.hpp"
 #include "platform/sys/channel.hpp"
+#include "platform/sys/secret_prompt.hpp"
 #include "platform/sys/session_status.hpp"
 #include "ssh/credentials.hpp"
 #include "ssh/input.hpp"
@@ -75,6 +76,8 @@ class SshSession {
   vexa::sys::Sender<SshInput> input;
   // Rings the worker's event loop after every queued message and when the handle goes away.
   std::shared_ptr<Wakeup> wake;
+  // Worker → UI: a password, passphrase or keyboard-interactive question waiting for the person.
+  vexa::sys::SecretPromptHandle prompts;
 };
 
 // Starts the "remote-ssh" worker; the error is the system's text when no thread can be made.

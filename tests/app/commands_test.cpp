@@ -107,7 +107,7 @@ TEST(Form, SaveBuildsTrimmedProfileAndKeepsEditedFlags) {
   auto h = empty_app();
   auto& a = *h.app;
   a.execute(cmd::OpenNewForm{});
-  a.form = {"  Box  ", " host ", "+2222", " root ", " g ", AuthMethod::Password, ConnectionKind::Vnc};
+  a.form.fields = {"  Box  ", " host ", "+2222", " root ", " g ", AuthMethod::Password, ConnectionKind::Vnc};
   a.execute(cmd::SaveForm{});
   ASSERT_EQ(a.list.profiles.size(), 1u);
   auto p = a.list.profiles[0];

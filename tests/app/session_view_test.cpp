@@ -159,7 +159,7 @@ struct FakeVnc {
   FakeVnc(Harness& h, const Uuid& id) {
     auto channel = vexa::sys::bounded<rfb::VncInput>(256);
     rfb::VncSession s{std::move(channel.sender), vexa::sys::make_status_cell(),
-                      std::make_shared<rfb::FrameSlot>(), std::make_shared<rfb::SessionCounters>()};
+                      std::make_shared<rfb::FrameSlot>(), std::make_shared<rfb::SessionCounters>(), {}};
     s.status->set(vexa::sys::SessionStatus::connected());
     s.frames->publish(rfb::Framebuffer(320, 240).snapshot());
     queue = std::move(channel.receiver);

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using vexa::keyring::SecretKey;
 using vexa::keyring::SecretKind;
 using vexa::keyring::SecretStore;
-using vexa::keyring::SecretText;
+using vexa::sys::SecretText;
 
 // Sets the two variables the bus address comes from for one scope, then puts them back.
 class BusEnv {

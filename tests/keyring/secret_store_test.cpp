@@ -15,7 +15,7 @@ namespace {
 using vexa::keyring::SecretKey;
 using vexa::keyring::SecretKind;
 using vexa::keyring::SecretStore;
-using vexa::keyring::SecretText;
+using vexa::sys::SecretText;
 
 // One keyring per test process: libsecret keeps its connection to the first bus it meets.
 class SecretStoreTest : public testing::Test {

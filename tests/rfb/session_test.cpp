@@ -286,7 +286,7 @@ TEST(RfbSession, SendReportsBusyAndClosedQueues) {
 
   auto channel = vexa::sys::bounded<VncInput>(kInputCapacity);
   VncSession gone{std::move(channel.sender), vexa::sys::make_status_cell(),
-                  std::make_shared<FrameSlot>(), nullptr};
+                  std::make_shared<FrameSlot>(), nullptr, {}};
   channel.receiver.close();
   auto closed = send_vnc_input(gone, VncInput::key(true, 1));
   ASSERT_FALSE(closed);
@@ -296,7 +296,7 @@ TEST(RfbSession, SendReportsBusyAndClosedQueues) {
 TEST(RfbSession, ViewMappingNeedsConnectedStatusAndAnImage) {
   auto channel = vexa::sys::bounded<VncInput>(4);
   VncSession s{std::move(channel.sender), vexa::sys::make_status_cell(),
-               std::make_shared<FrameSlot>(), nullptr};
+               std::make_shared<FrameSlot>(), nullptr, {}};
   ImageRect drawn{0, 0, 100, 100};
   EXPECT_EQ(map_view_point(s, drawn, 50, 50), std::nullopt);  // Connecting
   s.status->set(SessionStatus::connected());

@@ -13,10 +13,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/keyring/secret_text.hpp"
+#include "platform/sys/secret_text.hpp"
 #include "platform/sys/oneshot.hpp"
 
 namespace vexa::keyring {
+
+using vexa::sys::SecretText;
 
 enum class SecretKind { ssh_password, ssh_key_passphrase, vnc_password };
 

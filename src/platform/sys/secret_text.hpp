@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace vexa::keyring {
+namespace vexa::sys {
 
 class SecretText {
  public:
@@ -28,4 +28,4 @@ class SecretText {
 // Overwrites every byte `text` holds, then empties it.
 void wipe_string(std::string& text) noexcept;
 
-}  // namespace vexa::keyring
+}  // namespace vexa::sys

@@ -1,8 +1,8 @@
-#include "platform/keyring/secret_text.hpp"
+#include "platform/sys/secret_text.hpp"
 
 #include <string.h>
 
-namespace vexa::keyring {
+namespace vexa::sys {
 
 void wipe_string(std::string& text) noexcept {
   // The whole capacity: a shorter value may have replaced a longer one in the same buffer.
@@ -28,4 +28,4 @@ SecretText& SecretText::operator=(SecretText&& other) noexcept {
 
 void SecretText::wipe() noexcept { wipe_string(text_); }
 
-}  // namespace vexa::keyring
+}  // namespace vexa::sys
