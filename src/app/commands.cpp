@@ -41,6 +41,14 @@ void RemoteApp::execute(const ViewCommand& command) {
           [&](const cmd::AskTrustKey& c) { ask_trust_key(c.id); },
           [&](const cmd::AskForgetKey& c) { ask_forget_key(c.id); },
           [&](const cmd::Confirm&) { confirm(); },
+          [&](const cmd::AnswerSecret&) { answer_secret(); },
+          [&](const cmd::CancelSecret&) { cancel_secret(); },
+          [&](const cmd::ToggleRemember&) {
+            if (dialogs.secret && dialogs.secret->prompt.can_remember) dialogs.secret->remember = !dialogs.secret->remember;
+          },
+          [&](const cmd::FocusSecret& c) {
+            if (dialogs.secret && c.index < dialogs.secret->stops()) dialogs.secret->focus = c.index;
+          },
           [&](const cmd::CancelConfirmation&) {
             dialogs.confirmation.reset();
             dialogs.notice = "Action cancelled. No connection or profile was changed.";

@@ -14,7 +14,7 @@ void RemoteApp::handle_event(const vexa_ui::Event& event) {
   // Whatever the event did, a session that is no longer shown (or is under a dialog) lets go of
   // what it holds: the releases would come to another screen.
   auto release_hidden = [this] {
-    if (window.screen != Screen::Session || dialogs.confirmation) session::release_held_input(live.sessions);
+    if (window.screen != Screen::Session || dialogs.modal_open()) session::release_held_input(live.sessions);
   };
   struct AfterEvent {
     decltype(release_hidden)& run;
@@ -26,6 +26,12 @@ void RemoteApp::handle_event(const vexa_ui::Event& event) {
     return;
   }
   if (std::holds_alternative<vexa_ui::TextCommit>(event)) {
+    if (dialogs.secret) {
+      auto& d = *dialogs.secret;
+      if (d.focus < d.answers.size()) d.answers[d.focus].handle_event(event);
+      needs_repaint_ = true;
+      return;
+    }
     if (dialogs.confirmation || !focused_input) return;
     if (inputs[*focused_input].handle_event(event)) on_form_text_changed(*focused_input);
     needs_repaint_ = true;
@@ -46,6 +52,7 @@ bool RemoteApp::handle_key(const vexa_ui::Key& key) {
     if (window.screen == Screen::Session && !session_key(key)) device_key(key);
     return false;
   }
+  if (dialogs.secret) return secret_key(key);
   if (dialogs.confirmation) {
     if (key.key == "Enter") execute(cmd::Confirm{});
     if (key.key == "Escape") execute(cmd::CancelConfirmation{});
@@ -167,9 +174,9 @@ void RemoteApp::handle_pointer(const vexa_ui::Event& event) {
     window.pointer_down = button->pressed;
     needs_repaint_ = true;
   }
-  if (window.screen == Screen::Session && !dialogs.confirmation && session_pointer(event)) return;
+  if (window.screen == Screen::Session && !dialogs.modal_open() && session_pointer(event)) return;
   if (!button->pressed || button->button != 0) return;
-  if (!dialogs.confirmation && window.narrow() && window.nav_open() && window.screen != Screen::Session) {
+  if (!dialogs.modal_open() && window.narrow() && window.nav_open() && window.screen != Screen::Session) {
     vexa_ui::Rect panel{window.content.x, window.content.y, 64, window.content.height};
     vexa_ui::Rect toggle{window.content.x + 12, window.content.y + 12, 40, 40};
     if (!panel.contains(p) && !toggle.contains(p)) {
@@ -180,15 +187,18 @@ void RemoteApp::handle_pointer(const vexa_ui::Event& event) {
   }
   for (auto it = hit_regions.rbegin(); it != hit_regions.rend(); ++it) {
     if (!it->rect.contains(p)) continue;
-    bool dialog_command = std::holds_alternative<cmd::Confirm>(it->command) ||
-                          std::holds_alternative<cmd::CancelConfirmation>(it->command);
-    if (dialogs.confirmation && !dialog_command) continue;
+    // An open dialog's own controls are the only ones a click reaches.
+    const auto& c = it->command;
+    bool secret_command = std::holds_alternative<cmd::AnswerSecret>(c) || std::holds_alternative<cmd::CancelSecret>(c) ||
+                          std::holds_alternative<cmd::ToggleRemember>(c) || std::holds_alternative<cmd::FocusSecret>(c);
+    bool confirmation_command = std::holds_alternative<cmd::Confirm>(c) || std::holds_alternative<cmd::CancelConfirmation>(c);
+    if (dialogs.secret ? !secret_command : dialogs.confirmation && !confirmation_command) continue;
     // A click elsewhere takes the focus out of the text fields.
     if (!std::holds_alternative<cmd::FocusField>(it->command)) focus_input(std::nullopt);
     execute(it->command);
     return;
   }
-  if (!dialogs.confirmation) focus_input(std::nullopt);
+  if (!dialogs.modal_open()) focus_input(std::nullopt);
 }
 
 }  // namespace app

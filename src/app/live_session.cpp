@@ -25,14 +25,15 @@ void RemoteApp::on_device_event(vexa_ui::device_stream::DeviceEvent event) {
 }
 
 bool RemoteApp::session_pointer(const vexa_ui::Event& event) {
-  auto outcome = session::route_pointer(live.sessions, event, window.scale, dialogs.confirmation.has_value());
+  auto outcome = session::route_pointer(live.sessions, event, window.scale, dialogs.modal_open());
   if (outcome.repaint) needs_repaint_ = true;
   return outcome.taken;
 }
 
 void RemoteApp::frame_start_session() {
   // Screens also change without input (accessibility actions, scripts).
-  if (window.screen != Screen::Session || dialogs.confirmation) session::release_held_input(live.sessions);
+  if (window.screen != Screen::Session || dialogs.modal_open()) session::release_held_input(live.sessions);
+  sync_secret_prompt();
   if (auto* s = live.sessions.ssh_session()) {
     if (vt::drain_output(s->output, *s->terminal)) needs_repaint_ = true;
   }

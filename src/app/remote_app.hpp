@@ -127,6 +127,12 @@ class RemoteApp : public vexa_ui::App, public vexa_ui::DeviceSink {
   bool device_key(const vexa_ui::Key& key);
   bool session_pointer(const vexa_ui::Event& event);
   void handle_pointer(const vexa_ui::Event& event);
+  // The session's question for a secret: opened when the worker asks, closed when it stops
+  // waiting; answered or cancelled by the person.
+  void sync_secret_prompt();
+  void answer_secret();
+  void cancel_secret();
+  bool secret_key(const vexa_ui::Key& key);
   // Frame-start work of a live session: shell output into the terminal, a newer desktop image.
   void frame_start_session();
 

@@ -29,6 +29,30 @@ bool RemoteApp::perform_semantic_action(std::string_view id, const vexa_ui::Sema
     execute(c);
     return true;
   };
+  if (dialogs.secret) {
+    // The session's question takes every action: its fields, the keyring offer, its buttons.
+    auto& d = *dialogs.secret;
+    if (id.starts_with("remote.secret.field:")) {
+      auto index = parse_index(id.substr(20));
+      if (!index || *index >= d.answers.size()) return false;
+      if (kind == SemanticKind::SetValue) {
+        d.focus = *index;
+        d.answers[*index].set_text(action.value);
+        needs_repaint_ = true;
+        return true;
+      }
+      if (kind != SemanticKind::Activate && kind != SemanticKind::Focus) return false;
+      return run(cmd::FocusSecret{*index});
+    }
+    if (id == "remote.secret.remember") {
+      if (!d.prompt.can_remember || (kind != SemanticKind::Activate && kind != SemanticKind::Toggle)) return false;
+      return run(cmd::ToggleRemember{});
+    }
+    if (kind != SemanticKind::Activate) return false;
+    if (id == "remote.secret.connect") return run(cmd::AnswerSecret{});
+    if (id == "remote.secret.cancel") return run(cmd::CancelSecret{});
+    return false;
+  }
   if (dialogs.confirmation) {
     if (kind != SemanticKind::Activate) return false;
     if (id == "remote.confirmation.cancel") return run(cmd::CancelConfirmation{});

@@ -38,6 +38,11 @@ struct ToggleNavigation {};
 // A surface that stops clicks (a card, a panel) or only carries a tooltip: does nothing.
 struct None {};
 struct DismissNotice {};
+// The session's question for a secret: answer it, refuse it, or move within it.
+struct AnswerSecret {};
+struct CancelSecret {};
+struct ToggleRemember {};
+struct FocusSecret { std::size_t index; };
 }  // namespace cmd
 
 using ViewCommand =
@@ -45,6 +50,7 @@ using ViewCommand =
                  cmd::Select, cmd::ToggleFavorite, cmd::AskDelete, cmd::AskTrustKey, cmd::AskForgetKey,
                  cmd::Confirm, cmd::CancelConfirmation, cmd::FocusField, cmd::ChooseKind,
                  cmd::ChooseAuth, cmd::SaveForm, cmd::CancelForm, cmd::ToggleScale,
-                 cmd::ToggleFullscreen, cmd::CloseSession, cmd::ChooseDevice, cmd::ToggleNavigation, cmd::None, cmd::DismissNotice>;
+                 cmd::ToggleFullscreen, cmd::CloseSession, cmd::ChooseDevice, cmd::ToggleNavigation, cmd::None, cmd::DismissNotice,
+                 cmd::AnswerSecret, cmd::CancelSecret, cmd::ToggleRemember, cmd::FocusSecret>;
 
 }  // namespace app

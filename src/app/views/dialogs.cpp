@@ -150,3 +150,78 @@ void notice_card(const DialogState& dialogs, const WindowState& window, Ui& ui) 
 }
 
 }  // namespace app::views
+
+namespace app::views {
+
+// The session's question for a secret, over everything else: what the server or the key file
+// asked, why the last answer failed, one field per question, the keyring offer and the buttons.
+void secret_dialog(DialogState& dialogs, const WindowState& window, Ui& ui) {
+  if (!dialogs.secret) return;
+  auto& d = *dialogs.secret;
+  const auto& p = d.prompt;
+  Scene& s = ui.scene;
+  ui.begin_modal();
+  s.fill_rect({0, 0, ui.window.width, ui.window.height}, Colors::scrim.with_alpha(0.62f));
+  ui.block({0, 0, ui.window.width, ui.window.height});
+  Rect box = dialog_rect(window);
+  box.width = std::min(box.width, ui.window.width - 16);
+  if (box.x < 8 || box.right() > ui.window.width - 8) box.x = (ui.window.width - box.width) / 2;
+  double wrap = box.width - 48;
+  std::string refusal = p.refusal.empty() ? std::string()
+                                          : fmt::format("{} Try {} of {}.", p.refusal, p.attempt, vexa::sys::kMaxSecretAttempts);
+  double title_h = ui.paragraph_height(p.title, wrap, 18, 2, FontWeight::Bold);
+  double instruction_h = p.instruction.empty() ? 0 : ui.paragraph_height(p.instruction, wrap, 13, 3) + 10;
+  double refusal_h = refusal.empty() ? 0 : ui.paragraph_height(refusal, wrap, 12.5, 2) + 10;
+  double label_h = ui.text.layout_metrics("Ag", 12.5, FontWeight::Semibold, 0).height;
+  double questions_h = static_cast<double>(d.answers.size()) * (label_h + 6 + 40 + 12);
+  double remember_h = p.can_remember ? 36 : 0;
+  box.height = 24 + title_h + 12 + instruction_h + refusal_h + questions_h + remember_h + 12 + 40 + 18;
+  Rect c = window.content;
+  box.y = std::max(8.0, c.y + (c.height - box.height) / 2);
+  chrome::shell::panel_ground(s, box, 14);
+  chrome::shell::panel_border(s, box, 14);
+  surface::edge_outline(s, box.inset(1, 1), 13, Colors::hairline);
+  ui.open(Role::Dialog, "remote.secret", p.title);
+  if (!p.instruction.empty()) ui.group().describe(p.instruction);
+  double x = box.x + 24;
+  double y = box.y + 24;
+  y += ui.paragraph(p.title, {x, y}, wrap, 18, Colors::text, 2, FontWeight::Bold) + 12;
+  if (!p.instruction.empty()) y += ui.paragraph(p.instruction, {x, y}, wrap, 13, Colors::text_muted, 3) + 10;
+  if (!refusal.empty()) {
+    y += ui.paragraph(refusal, {x, y}, wrap, 12.5, Colors::error, 2) + 10;
+    ui.node(Role::Alert, "remote.secret.refusal", refusal);
+  }
+  for (std::size_t i = 0; i < d.answers.size(); ++i) {
+    const auto& question = p.questions[i];
+    ui.label(question.text, {x, y}, wrap, 12.5, FontWeight::Semibold, Colors::text_muted);
+    y += label_h + 6;
+    ui.field(d.answers[i], {x, y, wrap, 40}, d.focus == i, cmd::FocusSecret{i}, fmt::format("remote.secret.field:{}", i),
+             question.text);
+    y += 40 + 12;
+  }
+  if (p.can_remember) {
+    Rect check{x, y + 6, 20, 20};
+    bool focused = d.focus == d.answers.size();
+    s.fill_rect(check, d.remember ? Colors::accent : Colors::field, 5);
+    if (focused) surface::edge_on(s, check, 5); else surface::edge_outline(s, check, 5);
+    if (d.remember) {
+      auto m = ui.text.layout_metrics("\u2713", 14, FontWeight::Bold, 0);
+      ui.text.draw_text_weighted(s, "\u2713", Colors::on_accent, Transform::translate(check.center().x - m.width / 2, check.center().y - m.height / 2), 0,
+                                 14, FontWeight::Bold);
+    }
+    double lh = ui.text.layout_metrics("Ag", 13, FontWeight::Regular, 0).height;
+    double label_w = ui.label("Remember in keyring", {check.right() + 10, check.center().y - lh / 2}, std::max(0.0, wrap - 30), 13,
+                              FontWeight::Regular, Colors::text);
+    ui.region({check.x, check.y - 4, check.width + 10 + label_w, check.height + 8}, cmd::ToggleRemember{}, "remote.secret.remember");
+    auto& n = ui.node(Role::Toggle, "remote.secret.remember", "Remember in keyring");
+    n.selected = d.remember;
+    n.focused = focused;
+    y += remember_h;
+  }
+  double by = box.bottom() - 18 - 40;
+  ui.button({box.right() - 244, by, 112, 40}, "Cancel", ButtonStyle::Secondary, cmd::CancelSecret{}, "remote.secret.cancel");
+  ui.button({box.right() - 120, by, 102, 40}, "Connect", ButtonStyle::Primary, cmd::AnswerSecret{}, "remote.secret.connect");
+  ui.close();
+}
+
+}  // namespace app::views

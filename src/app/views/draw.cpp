@@ -12,7 +12,7 @@ void RemoteApp::draw(DrawContext& ctx) {
   window.scale = ctx.scale;
   ctx.scene.fill_rect({0, 0, ctx.window.width, ctx.window.height}, Colors::background);
   if (!dialogs.confirmation) dialogs.scroll = 0;  // each dialog opens at the top of its text
-  views::Ui ui(ctx, window.pointer, window.pointer_down, dialogs.confirmation.has_value());
+  views::Ui ui(ctx, window.pointer, window.pointer_down, dialogs.modal_open());
   views::Fields fields{inputs, focused_input};
   switch (window.screen) {
     case Screen::List: views::list_screen(list, window, fields, ui); break;
@@ -27,10 +27,11 @@ void RemoteApp::draw(DrawContext& ctx) {
   if (!(window.fullscreen && window.screen == Screen::Session)) views::navigation(window, ui);
   views::notice_card(dialogs, window, ui);
   views::confirmation(dialogs, list, window, ui);
+  views::secret_dialog(dialogs, window, ui);
   hit_regions = ui.take_regions();
   // A field that is not on screen (another kind's field, scrolled away, under a dialog) gives
   // up the focus, so it cannot swallow keys the user cannot see land.
-  if (focused_input && !ui.shown_fields().contains(*focused_input) && !dialogs.confirmation) focus_input(std::nullopt);
+  if (focused_input && !ui.shown_fields().contains(*focused_input) && !dialogs.modal_open()) focus_input(std::nullopt);
   access_tree = ui.take_tree();
   if ((window.screen == Screen::FormNew || window.screen == Screen::FormEdit)) {
     window.page_scroll = std::clamp(window.page_scroll, 0.0, window.page_scroll_max);

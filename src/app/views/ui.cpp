@@ -112,8 +112,13 @@ AccessNode& Ui::button(Rect r, std::string_view label, ButtonStyle style, ViewCo
 }
 
 AccessNode& Ui::field(TextInput& input, std::size_t index, Rect r, bool focused, std::string id, std::string label) {
-  bool live = !inert();
-  focused = focused && live;
+  // Scrolled out of its viewport still counts as shown: taking the focus scrolls it back.
+  if (!inert()) shown_fields_.insert(index);
+  return field(input, r, focused, cmd::FocusField{index}, std::move(id), std::move(label));
+}
+
+AccessNode& Ui::field(TextInput& input, Rect r, bool focused, ViewCommand command, std::string id, std::string label) {
+  focused = focused && !inert();
   surface::card(scene, r, 8, Colors::field);
   if (focused) {
     surface::edge_on(scene, r, 8);
@@ -122,11 +127,13 @@ AccessNode& Ui::field(TextInput& input, std::size_t index, Rect r, bool focused,
   }
   input.apply_layout_external(r);
   input.draw(scene, text, focused, 14);
-  // Scrolled out of its viewport still counts as shown: taking the focus scrolls it back.
-  if (live) shown_fields_.insert(index);
-  region(r, cmd::FocusField{index}, id);
+  region(r, std::move(command), id);
   auto& n = node(Role::TextField, std::move(id), std::move(label));
-  n.with_value(input.text());
+  if (input.masked()) {
+    n.describe("Hidden text");
+  } else {
+    n.with_value(input.text());
+  }
   n.focused = focused;
   return n;
 }

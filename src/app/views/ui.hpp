@@ -72,6 +72,10 @@ class Ui {
   // A text field: card, text scrolled to keep the caret visible, region and TextField node.
   vexa_ui::AccessNode& field(vexa_ui::TextInput& input, std::size_t index, vexa_ui::Rect r, bool focused, std::string id,
              std::string label);
+  // The same for a field a dialog owns: a click runs `command`. A masked field's node never
+  // carries its text.
+  vexa_ui::AccessNode& field(vexa_ui::TextInput& input, vexa_ui::Rect r, bool focused, ViewCommand command, std::string id,
+             std::string label);
   // One line of text at `at`, cut with an ellipsis to max_width. When cut, the
   // whole text becomes the tooltip of what is drawn. Returns the drawn width.
   double label(std::string_view text, vexa_ui::Point at, double max_width, double size, vexa_ui::FontWeight weight,

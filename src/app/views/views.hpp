@@ -68,6 +68,7 @@ void form_screen(FormState& form, WindowState& window, const Fields& fields, Ui&
 void session_screen(const SessionView& view, WindowState& window, Ui& ui);
 void confirmation(DialogState& dialogs, const ProfileList& list, const WindowState& window, Ui& ui);
 void notice_card(const DialogState& dialogs, const WindowState& window, Ui& ui);
+void secret_dialog(DialogState& dialogs, const WindowState& window, Ui& ui);
 // The card shown in place of a session surface that is not live.
 void status_card(const SessionView& view, WindowState& window, Ui& ui, vexa_ui::Rect surface);
 

@@ -46,7 +46,9 @@ int run_script(Host& host, const std::vector<launch::Step>& steps) {
       case launch::Step::Kind::Perform: {
         auto [id, action] = perform_request(step.arg);
         if (!host.app().perform_semantic_action(id, action)) {
-          std::fprintf(stderr, "vexa-remote: the app refused the action \"%s\"\n", step.arg.c_str());
+          // Only the identifier: the value may be a password.
+          std::fprintf(stderr, "vexa-remote: the app refused the action \"%s\"%s\n", id.c_str(),
+                       action.kind == SemanticKind::SetValue ? " (a value was given; it is not shown)" : "");
           return 3;
         }
         host.save_document();

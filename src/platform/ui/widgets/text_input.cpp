@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/sys/secret_text.hpp"
 #include "platform/ui/theme.hpp"
 #include "platform/ui/widgets/clipboard.hpp"
 
@@ -90,11 +91,11 @@ bool TextInput::handle_key(const Key& key) {
       return false;
     }
     if (key.text == "c" || key.text == "C") {
-      if (has_selection()) Clipboard::current().set(selected_text());
+      if (has_selection() && !masked_) Clipboard::current().set(selected_text());
       return false;
     }
     if (key.text == "x" || key.text == "X") {
-      if (!has_selection()) return false;
+      if (!has_selection() || masked_) return false;
       Clipboard::current().set(selected_text());
       return erase_selection();
     }
@@ -135,6 +136,20 @@ bool TextInput::handle_event(const Event& event) {
   return false;
 }
 
+void TextInput::wipe() {
+  vexa::sys::wipe_string(text_);
+  cursor_ = anchor_ = 0;
+  scroll_ = 0;
+}
+
+std::string TextInput::shown(std::size_t end) const {
+  end = std::min(end, text_.size());
+  if (!masked_) return text_.substr(0, end);
+  std::string bullets;
+  for (std::size_t i = 0; i < end; i = next_char(i)) bullets += "\u2022";
+  return bullets;
+}
+
 void TextInput::draw(Scene& scene, const TextRenderer& tr, bool focused, double size) {
   const double pad = 12;
   auto metrics = tr.layout_metrics("Ag", size, FontWeight::Regular, 0);
@@ -142,13 +157,13 @@ void TextInput::draw(Scene& scene, const TextRenderer& tr, bool focused, double 
   // Text longer than the field scrolls so the caret stays in view; an unfocused field shows
   // its start.
   double inner = std::max(0.0, rect_.width - 2 * pad);
-  double caret = focused ? tr.measure(std::string_view(text_).substr(0, cursor_), size) : 0;
+  double caret = focused ? tr.measure(shown(cursor_), size) : 0;
   if (!focused) {
     scroll_ = 0;
   } else {
     if (caret - scroll_ > inner - 2) scroll_ = caret - inner + 2;
     if (caret < scroll_) scroll_ = caret;
-    double full = tr.measure(text_, size);
+    double full = tr.measure(shown(text_.size()), size);
     scroll_ = std::clamp(scroll_, 0.0, std::max(0.0, full + 2 - inner));
   }
   double left = rect_.x + pad - scroll_;
@@ -158,11 +173,11 @@ void TextInput::draw(Scene& scene, const TextRenderer& tr, bool focused, double 
   } else {
     if (focused && has_selection()) {
       auto [lo, hi] = std::minmax(anchor_, cursor_);
-      double x0 = tr.measure(std::string_view(text_).substr(0, lo), size);
-      double x1 = tr.measure(std::string_view(text_).substr(0, hi), size);
+      double x0 = tr.measure(shown(lo), size);
+      double x1 = tr.measure(shown(hi), size);
       scene.fill_rect({left + x0, text_y, x1 - x0, metrics.height}, Colors::accent.with_alpha(0.35f));
     }
-    tr.draw_text(scene, text_, Colors::text, Transform::translate(left, text_y), 0, size);
+    tr.draw_text(scene, shown(text_.size()), Colors::text, Transform::translate(left, text_y), 0, size);
   }
   if (focused) scene.fill_rect({left + caret, text_y, 1.5, metrics.height}, Colors::accent);
   scene.pop_clip();

@@ -26,6 +26,11 @@ class TextInput {
   bool has_selection() const { return anchor_ != cursor_; }
   std::string selected_text() const;
 
+  // A masked field shows one bullet per character and never copies its text to the clipboard.
+  void set_masked(bool masked) { masked_ = masked; }
+  bool masked() const { return masked_; }
+  // Empties the field and overwrites the bytes it held (for secrets).
+  void wipe();
   // The field's rectangle in logical pixels (set by the view that lays it out).
   void apply_layout_external(Rect r) { rect_ = r; }
   Rect local() const { return rect_; }
@@ -42,6 +47,8 @@ class TextInput {
   bool erase_selection();
   std::size_t prev_char(std::size_t pos) const;
   std::size_t next_char(std::size_t pos) const;
+  // What is drawn of the text's first `end` bytes: the text itself, or bullets when masked.
+  std::string shown(std::size_t end) const;
 
   std::string text_;
   std::string placeholder_;
@@ -49,6 +56,7 @@ class TextInput {
   std::size_t anchor_ = 0;
   Rect rect_;
   double scroll_ = 0;
+  bool masked_ = false;
 };
 
 }  // namespace vexa_ui
