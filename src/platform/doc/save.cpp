@@ -1,10 +1,9 @@
+#include "platform/doc/compress.hpp"
 #include "platform/doc/document.hpp"
 #include "platform/doc/format.hpp"
 #include "platform/doc/state.hpp"
 #include "platform/doc/utf8.hpp"
 #include "platform/doc/uuid_key.hpp"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -179,20 +178,6 @@ struct Encoder {
     }
   }
 };
-
-// Level 3 keeps the file as small as the default level does for this kind of body (within 2 %)
-// at less than half the time; saving happens after every committed edit.
-constexpr int kDeflateLevel = 3;
-
-std::string deflate_body(const std::string& body) {
-  uLongf size = compressBound(body.size());
-  std::string out(size, '\0');
-  int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                     reinterpret_cast<const Bytef*>(body.data()), body.size(), kDeflateLevel);
-  if (rc != Z_OK) return {};
-  out.resize(size);
-  return out;
-}
 
 }  // namespace
 
