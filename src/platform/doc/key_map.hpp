@@ -20,7 +20,7 @@ class KeyMap {
   using value_type = std::pair<std::string, Slot>;
   using Run = std::pmr::vector<value_type>;
   using Runs = std::pmr::vector<Run>;
-  static constexpr std::size_t kRun = 64;
+  static constexpr std::size_t kRun = 32;
 
   template <typename RunsT, typename ValueT>
   class Iter {
