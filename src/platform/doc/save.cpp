@@ -123,8 +123,12 @@ struct Encoder {
            next.origin == prev.id && next.deleted == prev.deleted;
   }
 
+  // Reused from one text to the next: a profile list has a text per profile.
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  std::string chars;
+
   void text(const Object& o) {
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    runs.clear();
     for (std::size_t i = 0; i < o.elems.size();) {
       std::size_t j = i + 1;
       while (j < o.elems.size() && continues(o.elems[j - 1], o.elems[j])) ++j;
@@ -132,7 +136,6 @@ struct Encoder {
       i = j;
     }
     w.varint(runs.size());
-    std::string chars;
     for (auto [begin, end] : runs) {
       const Elem& first = o.elems[begin];
       op_id(first.id);
@@ -183,7 +186,7 @@ struct Encoder {
 
 std::string Document::save() {
   commit();
-  Encoder e{*state_, {}, {}, 0, {}, {}};
+  Encoder e{*state_, {}, {}, 0, {}, {}, {}, {}};
   e.w.bytes().reserve(state_->objects.size() * 96);  // about what a profile's objects take
   e.actors();
   e.heads();

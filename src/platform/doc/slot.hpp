@@ -3,6 +3,7 @@
 #include "platform/doc/types.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,32 +16,32 @@ struct Entry {
 };
 
 // A list of entries that keeps a single one inline: nearly every key holds exactly one, and one
-// allocation less per key is a good part of what loading costs. Always contiguous.
+// allocation less per key is a good part of what loading costs. A second entry moves them all
+// to the heap, which keeps a key small: saving and reading walk every key of every map.
+// Always contiguous.
 class EntryList {
  public:
-  Entry* begin() { return many_.empty() ? &one_ : many_.data(); }
+  Entry* begin() { return many_ ? many_->data() : &one_; }
   Entry* end() { return begin() + size(); }
-  const Entry* begin() const { return many_.empty() ? &one_ : many_.data(); }
+  const Entry* begin() const { return many_ ? many_->data() : &one_; }
   const Entry* end() const { return begin() + size(); }
-  std::size_t size() const { return many_.empty() ? (has_one_ ? 1 : 0) : many_.size(); }
+  std::size_t size() const { return many_ ? many_->size() : (one_.id.counter != 0 ? 1 : 0); }
   bool empty() const { return size() == 0; }
   const Entry& back() const { return *(end() - 1); }
   const Entry& operator[](std::size_t i) const { return begin()[i]; }
   void assign_one(Entry e) {
-    many_.clear();
+    many_.reset();
     one_ = std::move(e);
-    has_one_ = true;
   }
   void assign(std::vector<Entry> all) {
     if (all.size() == 1) return assign_one(std::move(all[0]));
-    has_one_ = false;
-    many_ = std::move(all);
+    one_ = Entry{};
+    many_ = all.empty() ? nullptr : std::make_unique<std::vector<Entry>>(std::move(all));
   }
 
  private:
-  Entry one_;
-  std::vector<Entry> many_;  // used only for two entries or more
-  bool has_one_ = false;
+  Entry one_;  // holds nothing while its op counter is 0, which no operation has
+  std::unique_ptr<std::vector<Entry>> many_;  // only for two entries or more
 };
 
 // The operations at a key that nothing has overwritten yet, ascending by op order: more than one
