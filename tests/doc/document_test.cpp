@@ -1,7 +1,14 @@
 #include "doc/profiles.hpp"
 #include "platform/doc/document.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <random>
+#include <set>
 
 using namespace vexa::doc;
 
@@ -258,4 +265,91 @@ TEST(Document, ANamedObjectOverwrittenIsReplacedByAnOrdinaryOne) {
   EXPECT_EQ(a.save(), b.save());
   auto list = std::get<ObjectRef>(*a.get(ObjId::root(), "list")).id;
   EXPECT_EQ(a.keys(list), (std::vector<std::string>{"new"}));
+}
+
+// A map as large as a real profile list: keys written in random order, rewritten, and deleted
+// in stretches that empty whole parts of it, on two replicas apart. Each replica and its saved
+// copy read back exactly what a plain ordered map holds, and the merge keeps every key the
+// rules keep: a key only one side changed takes that side's state, a delete removes only the
+// write it saw, and of two concurrent writes one wins everywhere.
+TEST(Document, LargeMapsKeepEveryKeyInOrderThroughEditsSavesAndMerges) {
+  using Model = std::map<std::string, std::uint64_t>;
+  std::mt19937 rng(5);
+  auto key = [](std::uint32_t n) { return fmt::format("k{:05}", n); };
+  auto edit = [&](Document& d, Model& model, std::set<std::string>& touched, std::uint32_t first,
+                  std::uint32_t count) {
+    std::vector<std::uint32_t> order(count);
+    std::iota(order.begin(), order.end(), first);
+    std::shuffle(order.begin(), order.end(), rng);
+    auto remove = [&](std::uint32_t n) {
+      ASSERT_TRUE(d.remove(ObjId::root(), key(n)));
+      model.erase(key(n));
+      touched.insert(key(n));
+    };
+    for (std::uint32_t n : order) {
+      std::uint64_t value = rng();
+      ASSERT_TRUE(d.put(ObjId::root(), key(n), value));
+      model[key(n)] = value;
+      touched.insert(key(n));
+    }
+    for (std::uint32_t n = first + 100; n < first + 400; ++n) remove(n);  // a long stretch
+    for (int i = 0; i < 300; ++i) remove(first + static_cast<std::uint32_t>(rng() % count));
+    d.commit();
+  };
+  auto holds = [&](const Document& d, const Model& model) {
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : model) {
+      keys.push_back(k);
+      EXPECT_EQ(d.get(ObjId::root(), k), Value(v)) << k;
+    }
+    EXPECT_EQ(d.keys(ObjId::root()), keys);
+    EXPECT_EQ(d.size(ObjId::root()), model.size());
+    EXPECT_FALSE(d.get(ObjId::root(), "k"));
+    EXPECT_FALSE(d.get(ObjId::root(), "zz"));
+  };
+
+  Document a(actor(1));
+  Model base;
+  std::set<std::string> ignored;
+  edit(a, base, ignored, 0, 3000);
+  holds(a, base);
+  Document b = reload(a);
+  holds(b, base);
+  Model model_a = base, model_b = base;
+  std::set<std::string> touched_a, touched_b;
+  edit(a, model_a, touched_a, 1500, 2000);  // overlaps what b changes
+  edit(b, model_b, touched_b, 2500, 2000);
+  holds(reload(a), model_a);
+  holds(reload(b), model_b);
+
+  Document a2 = reload(a), b2 = reload(b);
+  a.merge(b);
+  b2.merge(a2);
+  EXPECT_EQ(a.save(), b2.save());
+  std::set<std::string> all_keys = touched_a;
+  all_keys.insert(touched_b.begin(), touched_b.end());
+  for (const auto& [k, v] : base) all_keys.insert(k);
+  std::size_t present = 0;
+  for (const std::string& k : all_keys) {
+    auto got = a.get(ObjId::root(), k);
+    present += got.has_value();
+    bool in_a = touched_a.contains(k), in_b = touched_b.contains(k);
+    const Model& side = in_a && !in_b ? model_a : model_b;
+    if (!in_a || !in_b) {
+      auto want = side.find(k);
+      EXPECT_EQ(got, want == side.end() ? std::nullopt : std::optional<Value>(want->second)) << k;
+      continue;
+    }
+    auto va = model_a.find(k), vb = model_b.find(k);
+    if (va == model_a.end() && vb == model_b.end()) {
+      EXPECT_FALSE(got) << k;
+    } else if (va == model_a.end() || vb == model_b.end()) {
+      // The side that deleted never saw the other's write.
+      EXPECT_EQ(got, Value(va == model_a.end() ? vb->second : va->second)) << k;
+    } else {
+      EXPECT_TRUE(got == Value(va->second) || got == Value(vb->second)) << k;
+    }
+  }
+  EXPECT_EQ(a.size(ObjId::root()), present);
+  EXPECT_EQ(a.keys(ObjId::root()).size(), present);
 }

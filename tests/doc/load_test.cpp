@@ -7,6 +7,8 @@
 #include <openssl/sha.h>
 #include <zlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 
 using namespace vexa::doc;
@@ -71,6 +73,29 @@ std::string frame(char compression, std::uint64_t body_size, const std::string& 
 // A file holding `body` uncompressed, signed.
 std::string raw_file(const std::string& body) { return frame('\0', body.size(), body); }
 
+// The document that tests/doc/data/earlier_build.vexadoc holds, as saved by an earlier build
+// (0d5a301: zlib's deflate, map keys in tree nodes): 100 profiles of one replica, a second replica
+// renaming one, both writing one host at once (two values kept at that key), one deleted.
+Document earlier_fixture_document() {
+  using namespace fixture;
+  ActorId one{}, two{};
+  one.fill(1);
+  two.fill(2);
+  Document a(one), b(two);
+  for (int i = 0; i < 100; ++i) {
+    upsert(a, sample_profile(i));
+    a.commit();
+  }
+  b.merge(a);
+  rename(b, sample_profile(7).id, "Renamed séven");
+  ObjId conns = connections(a);
+  (void)a.put(*child(a, conns, sample_profile(3).id, ObjType::Map), "host", std::string("a.example"));
+  (void)b.put(*child(b, connections(b), sample_profile(3).id, ObjType::Map), "host", std::string("b.example"));
+  remove_profile(a, sample_profile(50).id);
+  a.merge(b);
+  return a;
+}
+
 std::string load_message(std::string_view bytes) {
   auto loaded = Document::load(bytes);
   return loaded ? "<loaded>" : loaded.error().message;
@@ -87,6 +112,24 @@ TEST(Load, RoundTripKeepsStateHeadsAndBytes) {
   EXPECT_EQ(loaded->heads(), original.heads());
   EXPECT_EQ(fixture::load_all(*loaded).size(), 20u);
   EXPECT_NE(loaded->actor_id(), original.actor_id());  // every load is a replica of its own
+}
+
+// Stored files outlive builds: a file an earlier build saved loads whole, and saving it again
+// gives the body the earlier build wrote. Every body here is inflated with zlib, as earlier
+// builds read files, so they also read what this build writes.
+TEST(Load, AFileOfAnEarlierBuildLoadsWhole) {
+  std::ifstream in(VEXA_SOURCE_DIR "/tests/doc/data/earlier_build.vexadoc", std::ios::binary);
+  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(file.empty());
+  auto loaded = Document::load(file);
+  ASSERT_TRUE(loaded) << loaded.error().message;
+  Document rebuilt = earlier_fixture_document();
+  EXPECT_EQ(fixture::load_all(*loaded), fixture::load_all(rebuilt));
+  EXPECT_EQ(fixture::load_all(*loaded).size(), 99u);
+  EXPECT_EQ(loaded->heads(), rebuilt.heads());
+  std::string body = body_of(file);
+  EXPECT_EQ(body_of(loaded->save()), body);
+  EXPECT_EQ(body_of(rebuilt.save()), body);
 }
 
 TEST(Load, BadFilesSayWhy) {

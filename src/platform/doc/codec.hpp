@@ -10,6 +10,7 @@ class Writer {
  public:
   void u8(std::uint8_t v) { out_.push_back(static_cast<char>(v)); }
   void varint(std::uint64_t v) {
+    if (v < 0x80) return u8(static_cast<std::uint8_t>(v));  // most counts, deltas and lengths
     while (v >= 0x80) {
       out_.push_back(static_cast<char>((v & 0x7f) | 0x80));
       v >>= 7;

@@ -120,7 +120,7 @@ std::expected<void, DocError> Document::put(ObjId obj, std::string_view key, Sca
   s.record(kPut, o);
   s.pending.str(key);
   record_value(s.pending, value);
-  auto it = o.keys.try_emplace(std::string(key)).first;
+  auto it = o.keys.try_emplace(key).first;
   it->second.entries.assign_one(Entry{id, to_value(value)});
   return {};
 }
@@ -135,7 +135,7 @@ std::expected<ObjId, DocError> Document::put_object(ObjId obj, std::string_view 
   s.pending.u8(static_cast<std::uint8_t>(type));
   ObjId child{s.add_object(id, type)};
   Object& o = s.objects[obj.index];  // add_object may have moved it
-  auto it = o.keys.try_emplace(std::string(key)).first;
+  auto it = o.keys.try_emplace(key).first;
   it->second.entries.assign_one(Entry{id, ObjectRef{child, type}});
   return child;
 }
@@ -160,7 +160,7 @@ std::expected<ObjId, DocError> Document::put_named_object(std::string_view key, 
   s.pending.str(key);
   s.pending.u8(static_cast<std::uint8_t>(type));
   ObjId child{s.add_object(id, type)};
-  auto it = s.objects[0].keys.try_emplace(std::string(key)).first;
+  auto it = s.objects[0].keys.try_emplace(key).first;
   it->second.entries.assign_one(Entry{id, ObjectRef{child, type}});
   return child;
 }

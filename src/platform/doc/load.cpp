@@ -1,3 +1,4 @@
+#include "platform/doc/compress.hpp"
 #include "platform/doc/document.hpp"
 #include "platform/doc/format.hpp"
 #include "platform/doc/state.hpp"
@@ -5,7 +6,6 @@
 #include "platform/doc/uuid_key.hpp"
 
 #include <fmt/format.h>
-#include <zlib.h>
 
 #include <algorithm>
 
@@ -194,8 +194,8 @@ struct Decoder {
     std::string k;
     for (std::size_t i = 0; i < n; ++i) {
       if (!key(k)) return false;
-      if (!o.keys.empty() && !(o.keys.rbegin()->first < k)) return bad("keys out of order");
-      if (!slot(o.keys.emplace_hint(o.keys.end(), std::move(k), Slot{})->second)) return false;
+      if (!o.keys.empty() && !(o.keys.back().first < k)) return bad("keys out of order");
+      if (!slot(o.keys.append(std::move(k), n))) return false;
     }
     return !r.failed();
   }
@@ -297,16 +297,6 @@ struct Decoder {
   }
 };
 
-std::expected<std::string, LoadError> inflate_body(std::string_view payload, std::size_t size) {
-  std::string body(size, '\0');
-  uLongf out = size;
-  uLong in = payload.size();
-  int rc = uncompress2(reinterpret_cast<Bytef*>(body.data()), &out,
-                       reinterpret_cast<const Bytef*>(payload.data()), &in);
-  if (rc != Z_OK || out != size || in != payload.size()) return corrupted("bad compressed data");
-  return body;
-}
-
 // Checks the frame around the body and returns the body.
 std::expected<std::string, LoadError> unwrap(std::string_view file) {
   if (file.size() < kMagic.size() || file.substr(0, kMagic.size()) != kMagic) {
@@ -346,7 +336,9 @@ std::expected<std::string, LoadError> unwrap(std::string_view file) {
   if (body_size > kMaxBody || body_size > payload_size * 1032 + 64) {
     return corrupted("implausible length");
   }
-  return inflate_body(payload, body_size);
+  auto body = inflate_body(payload, body_size);
+  if (!body) return corrupted("bad compressed data");
+  return std::move(*body);
 }
 
 }  // namespace

@@ -81,6 +81,8 @@ struct Merger {
   }
 
   void merge_map(Object& mine, const Object& theirs) {
+    // Keys only B holds are added after the walk: adding one would move the keys being walked.
+    std::vector<std::pair<const std::string*, Slot>> added;
     auto ia = mine.keys.begin();
     auto ib = theirs.keys.begin();
     while (ia != mine.keys.end() || ib != theirs.keys.end()) {
@@ -94,14 +96,19 @@ struct Merger {
       if (order > 0) {
         Slot fresh;
         merge_slot(fresh, &ib->second);
-        if (!fresh.entries.empty()) mine.keys.emplace_hint(ia, ib->first, std::move(fresh));
+        if (!fresh.entries.empty()) added.emplace_back(&ib->first, std::move(fresh));
         ++ib;
         continue;
       }
       merge_slot(ia->second, order == 0 ? &ib->second : nullptr);
       if (order == 0) ++ib;
-      ia = ia->second.entries.empty() ? mine.keys.erase(ia) : std::next(ia);
+      if (ia->second.entries.empty()) {
+        ia = mine.keys.erase(ia);
+      } else {
+        ++ia;
+      }
     }
+    for (auto& [key, slot] : added) mine.keys.try_emplace(*key).first->second = std::move(slot);
   }
 
   void merge_text(Object& mine, const Object& theirs) {

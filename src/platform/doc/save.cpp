@@ -1,10 +1,9 @@
+#include "platform/doc/compress.hpp"
 #include "platform/doc/document.hpp"
 #include "platform/doc/format.hpp"
 #include "platform/doc/state.hpp"
 #include "platform/doc/utf8.hpp"
 #include "platform/doc/uuid_key.hpp"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -124,8 +123,12 @@ struct Encoder {
            next.origin == prev.id && next.deleted == prev.deleted;
   }
 
+  // Reused from one text to the next: a profile list has a text per profile.
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  std::string chars;
+
   void text(const Object& o) {
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    runs.clear();
     for (std::size_t i = 0; i < o.elems.size();) {
       std::size_t j = i + 1;
       while (j < o.elems.size() && continues(o.elems[j - 1], o.elems[j])) ++j;
@@ -133,7 +136,6 @@ struct Encoder {
       i = j;
     }
     w.varint(runs.size());
-    std::string chars;
     for (auto [begin, end] : runs) {
       const Elem& first = o.elems[begin];
       op_id(first.id);
@@ -180,25 +182,11 @@ struct Encoder {
   }
 };
 
-// Level 3 keeps the file as small as the default level does for this kind of body (within 2 %)
-// at less than half the time; saving happens after every committed edit.
-constexpr int kDeflateLevel = 3;
-
-std::string deflate_body(const std::string& body) {
-  uLongf size = compressBound(body.size());
-  std::string out(size, '\0');
-  int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                     reinterpret_cast<const Bytef*>(body.data()), body.size(), kDeflateLevel);
-  if (rc != Z_OK) return {};
-  out.resize(size);
-  return out;
-}
-
 }  // namespace
 
 std::string Document::save() {
   commit();
-  Encoder e{*state_, {}, {}, 0, {}, {}};
+  Encoder e{*state_, {}, {}, 0, {}, {}, {}, {}};
   e.w.bytes().reserve(state_->objects.size() * 96);  // about what a profile's objects take
   e.actors();
   e.heads();
