@@ -1,4 +1,6 @@
 // The shared document and the typed profile changes that keep it in step with the list.
+#include <fmt/format.h>
+
 #include <cstdio>
 
 #include "actions/apply_action.hpp"
@@ -6,6 +8,7 @@
 #include "app/remote_app.hpp"
 #include "platform/actions/document_heads.hpp"
 #include "platform/actions/executor.hpp"
+#include "platform/keyring/secret_store.hpp"
 #include "profiles/profile_document.hpp"
 
 namespace app {
@@ -46,7 +49,25 @@ void RemoteApp::publish_upsert(const profiles::ConnectionProfile& p) {
 void RemoteApp::publish_favorite(const Uuid& id, bool favorite) {
   dispatch_remote_action(actions::SetFavorite{id, favorite});
 }
-void RemoteApp::publish_delete(const Uuid& id) { dispatch_remote_action(actions::DeleteConnection{id}); }
+void RemoteApp::publish_delete(const Uuid& id) {
+  dispatch_remote_action(actions::DeleteConnection{id});
+  // What was remembered for the profile goes with it.
+  keyring_erasures_.push_back(vexa::keyring::forget_profile_in_background(id.to_string()));
+}
+
+void RemoteApp::poll_keyring_erasures() {
+  std::erase_if(keyring_erasures_, [this](auto& erasure) {
+    std::optional<std::expected<void, std::string>> outcome;
+    auto state = erasure.try_recv(outcome);
+    if (state == vexa::sys::OneshotState::Empty) return false;
+    if (outcome && !*outcome) {
+      dialogs.notice = fmt::format("The deleted connection's remembered password could not be removed from the keyring: {}",
+                                   outcome->error());
+      needs_repaint_ = true;
+    }
+    return true;
+  });
+}
 
 void RemoteApp::dispatch_remote_action(const actions::RemoteAction& action) {
   auto encoded = actions::to_encoded(action);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <utility>
 
 namespace app {
@@ -15,6 +16,18 @@ RemoteApp::RemoteApp()
              vexa_ui::TextInput::with_placeholder("Port"),
              vexa_ui::TextInput::with_placeholder("username"),
              vexa_ui::TextInput::with_placeholder("group (optional)")} {}
+
+RemoteApp::~RemoteApp() {
+  // A headless script ends right after its last step; a deletion's keyring erasure gets a
+  // moment to finish rather than being cut off with the process.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (auto& erasure : keyring_erasures_) {
+    std::optional<std::expected<void, std::string>> outcome;
+    while (erasure.try_recv(outcome) == vexa::sys::OneshotState::Empty && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+}
 
 bool RemoteApp::field_offered(std::size_t index) const {
   if (index >= inputs.size()) return false;
@@ -112,6 +125,7 @@ void RemoteApp::frame_start() {
     needs_repaint_ = true;
   }
   if (tooltips.tick()) needs_repaint_ = true;
+  poll_keyring_erasures();
   frame_start_session();
 }
 

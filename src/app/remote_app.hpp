@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <expected>
 #include <vector>
 
 #include "actions/remote_action.hpp"
@@ -17,6 +18,7 @@
 #include "app/view_command.hpp"
 #include "app/views/ui.hpp"
 #include "platform/actions/transport.hpp"
+#include "platform/sys/oneshot.hpp"
 #include "platform/ui/app.hpp"
 #include "platform/ui/widgets/text_input.hpp"
 #include "platform/ui/widgets/tooltip.hpp"
@@ -35,6 +37,8 @@ inline constexpr const char* kMissingConnectionNotice = "That saved connection n
 class RemoteApp : public vexa_ui::App, public vexa_ui::DeviceSink {
  public:
   RemoteApp();
+  // Waits briefly for keyring erasures of deleted profiles still under way.
+  ~RemoteApp() override;
 
   // --- the framework's slots
   vexa_ui::DeviceSink* as_device_sink() override { return this; }
@@ -136,6 +140,9 @@ class RemoteApp : public vexa_ui::App, public vexa_ui::DeviceSink {
   // Frame-start work of a live session: shell output into the terminal, a newer desktop image.
   void frame_start_session();
 
+  // Deleted profiles' remembered secrets being erased from the keyring, off the UI thread.
+  std::vector<vexa::sys::OneshotReceiver<std::expected<void, std::string>>> keyring_erasures_;
+  void poll_keyring_erasures();
   vexa::doc::Document* doc_ = nullptr;  // owned by the framework, set at the first sync
   vexa_actions::LocalTransport transport_;
   std::optional<std::vector<std::string>> action_heads_;

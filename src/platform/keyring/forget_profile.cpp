@@ -12,7 +12,10 @@ sys::OneshotReceiver<Outcome> forget_profile_in_background(std::string profile_i
   // std::function wants a copyable body; the sender is moved in once and sent from once.
   auto shared_sender = std::make_shared<sys::OneshotSender<Outcome>>(std::move(sender));
   sys::spawn_detached("remote-keyring", [id = std::move(profile_id), shared_sender] {
-    shared_sender->send(SecretStore::connect().erase_profile(id));
+    // Without a reachable keyring nothing can have been remembered there for the person to
+    // lose track of: a desktop without one deletes profiles without a warning.
+    auto store = SecretStore::connect();
+    shared_sender->send(store.available() ? store.erase_profile(id) : Outcome{});
   });
   return receiver;
 }

@@ -56,7 +56,7 @@ class SecretStore {
 
 // For a deleted profile: connects and erases its secrets on a thread of its own, so the UI
 // thread never waits. The receiver reads the outcome when the caller wants it; dropping it is
-// fine. A process that exits at once (the headless launcher) calls erase_profile itself.
+// fine. Succeeds when no keyring is reachable. A process that exits at once (the headless launcher) calls erase_profile itself.
 sys::OneshotReceiver<std::expected<void, std::string>> forget_profile_in_background(std::string profile_id);
 
 }  // namespace vexa::keyring
