@@ -11,7 +11,7 @@ const std::vector<std::string>& review_scenes() {
   static const std::vector<std::string> scenes = {
       "list", "narrow", "narrow-open", "notice", "form", "form-edit", "form-vexa", "session-ssh", "session-vnc", "session-rdp",
       "session-vexa", "session-connecting", "session-failed", "confirm-connect", "confirm-delete",
-      "confirm-ssh-trust"};
+      "confirm-ssh-trust", "prompt-password", "prompt-code"};
   return scenes;
 }
 

@@ -1,4 +1,6 @@
 // The sample workspace: fixed profiles and devices so every screen can be reviewed offline.
+#include <fmt/format.h>
+
 #include "app/sample.hpp"
 
 #include <algorithm>
@@ -130,6 +132,20 @@ void apply_review_scene(RemoteApp& app, const std::string& scene) {
     stage(app, first_of(app, ConnectionKind::Ssh), SessionStatus::connecting());
   } else if (scene == "session-failed") {
     stage(app, first_of(app, ConnectionKind::Vnc), SessionStatus::failed("Connection refused"));
+  } else if (scene == "prompt-password" || scene == "prompt-code") {
+    const auto* p = first_of(app, ConnectionKind::Ssh);
+    stage(app, p, SessionStatus::connecting());
+    if (!p) return;
+    using vexa::sys::SecretPrompt;
+    std::string login = fmt::format("{}@{}", p->user, p->host);
+    SecretPrompt prompt = scene == "prompt-password"
+        ? SecretPrompt{SecretPrompt::Kind::Password, "Password for " + login, "", {{"Password", false}},
+                       "The server refused the password.", 2, true}
+        : SecretPrompt{SecretPrompt::Kind::KeyboardInteractive, "Sign in to " + login,
+                       "Enter the six-digit code from the authenticator app on your phone.",
+                       {{"Password: ", false}, {"Verification code: ", false}}, "", 1, false};
+    app.dialogs.secret.emplace(1, std::move(prompt));
+    app.dialogs.secret->answers[0].set_text("typed so far");
   } else if (scene == "confirm-connect") {
     if (auto* p = first_of(app, ConnectionKind::Vexa)) app.execute(cmd::AskConnect{p->id});
   } else if (scene == "confirm-delete") {

@@ -7,6 +7,8 @@ namespace app {
 
 void RemoteApp::sync_secret_prompt() {
   auto* channel = live.sessions.secret_prompts();
+  // A review scene shows the dialog over a staged session that has no worker to ask.
+  if (!channel && std::holds_alternative<session::Staged>(live.sessions.slot())) return;
   auto waiting = channel ? channel->waiting() : std::nullopt;
   if (!waiting) {
     // Answered, cancelled, or the session ended while the question was open.
