@@ -1,6 +1,8 @@
 #include "vt/char_width.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 
 #include "vt/char_width_ranges.hpp"
@@ -15,13 +17,33 @@ bool in_ranges(const detail::CodeRange (&ranges)[N], char32_t c) {
   return it != std::begin(ranges) && c <= std::prev(it)->last;
 }
 
+int width_from_ranges(char32_t c) {
+  if (in_ranges(detail::kCombiningRanges, c)) return 0;
+  return in_ranges(detail::kWideRanges, c) ? 2 : 1;
+}
+
+// The Basic Multilingual Plane, where nearly all text lives, as a table of widths (one byte
+// per character): a lookup instead of two binary searches per character.
+constexpr std::size_t kTableSize = 0x10000;
+
+const std::array<std::uint8_t, kTableSize>& bmp_widths() {
+  static const auto table = [] {
+    std::array<std::uint8_t, kTableSize> t{};
+    for (std::size_t c = 0; c < kTableSize; ++c) {
+      t[c] = static_cast<std::uint8_t>(width_from_ranges(static_cast<char32_t>(c)));
+    }
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 int char_width(char32_t c) {
-  // Below the first combining mark everything is narrow: the common case costs one compare.
+  // Below the first combining mark everything is narrow.
   if (c < 0x300) return 1;
-  if (in_ranges(detail::kCombiningRanges, c)) return 0;
-  return in_ranges(detail::kWideRanges, c) ? 2 : 1;
+  if (c < kTableSize) return bmp_widths()[c];
+  return width_from_ranges(c);
 }
 
 }  // namespace vt

@@ -56,7 +56,7 @@ void TerminalScreen::enter_alternate(bool clear) {
   if (alternate_) return;
   alternate_ = true;
   if (clear) {
-    for (ScreenLine& line : alt_lines_) blank_line(line);
+    for (ScreenLine& line : alt_lines_.all()) blank_line(line);
   }
 }
 
@@ -86,8 +86,8 @@ void TerminalScreen::full_reset() {
   leave_alternate();
   soft_reset();
   modes_ = TerminalModes{};
-  for (ScreenLine& line : main_lines_) blank_line(line);
-  for (ScreenLine& line : alt_lines_) blank_line(line);
+  for (ScreenLine& line : main_lines_.all()) blank_line(line);
+  for (ScreenLine& line : alt_lines_.all()) blank_line(line);
   reset_tab_stops(0);
   last_printed_ = 0;
   cursor_row_ = 0;

@@ -23,8 +23,9 @@ void set_width(ScreenLine& line, std::size_t columns) {
 
 // `cursor_row` is the row to keep on screen: the live cursor for the screen shown, the saved
 // one for the other.
-void TerminalScreen::resize_lines(std::vector<ScreenLine>& ls, std::size_t columns,
-                                  std::size_t rows, std::size_t& cursor_row, bool keeps_history) {
+void TerminalScreen::resize_lines(ScreenGrid& grid, std::size_t columns, std::size_t rows,
+                                  std::size_t& cursor_row, bool keeps_history) {
+  std::vector<ScreenLine>& ls = grid.straightened();
   for (ScreenLine& line : ls) set_width(line, columns);
   if (rows < ls.size()) {
     // Blank lines below the cursor go first, then lines from the top (into the history).

@@ -13,8 +13,8 @@ TerminalScreen::TerminalScreen(std::size_t columns, std::size_t rows, std::size_
       width_(std::clamp<std::size_t>(columns, 1, kMaxScreenDimension)),
       height_(std::clamp<std::size_t>(rows, 1, kMaxScreenDimension)),
       scroll_bottom_(height_) {
-  main_lines_.resize(height_);
-  for (ScreenLine& line : main_lines_) line.cells.assign(width_, kBlankCell);
+  main_lines_.all().resize(height_);
+  for (ScreenLine& line : main_lines_.all()) line.cells.assign(width_, kBlankCell);
   alt_lines_ = main_lines_;
   reset_tab_stops(0);
 }
@@ -33,7 +33,7 @@ const ScreenLine& TerminalScreen::history_line(std::size_t i) const {
 std::vector<std::vector<TerminalCell>> TerminalScreen::rows() const {
   std::vector<std::vector<TerminalCell>> out;
   out.reserve(height_);
-  for (const ScreenLine& line : lines()) out.push_back(line.cells);
+  for (std::size_t r = 0; r < height_; ++r) out.push_back(lines()[r].cells);
   return out;
 }
 
@@ -61,6 +61,7 @@ void TerminalScreen::blank_line(ScreenLine& line) {
   line.cells.resize(width_);
   fill_cells(line.cells.data(), width_, blank());
   line.wrapped = false;
+  line.has_wide = false;
 }
 
 void TerminalScreen::blank_cells(std::size_t row, std::size_t from, std::size_t to) {
@@ -109,6 +110,7 @@ void TerminalScreen::print_slow(char32_t c) {
   TerminalCell cell = pen_;
   cell.character = c;
   if (width == 2) {
+    lines()[cursor_row_].has_wide = true;
     cell.attributes |= attr::kWide;
     TerminalCell rest = pen_;
     rest.character = 0;
@@ -159,9 +161,7 @@ void TerminalScreen::scroll_region_up(std::size_t top, std::size_t n, bool to_hi
     if (keep) scrollback_.push(gone);
     blank_line(gone);
   }
-  std::rotate(ls.begin() + static_cast<std::ptrdiff_t>(top),
-              ls.begin() + static_cast<std::ptrdiff_t>(top + n),
-              ls.begin() + static_cast<std::ptrdiff_t>(bottom));
+  ls.rotate(top, top + n, bottom);
 }
 
 void TerminalScreen::scroll_region_down(std::size_t top, std::size_t n) {
@@ -169,9 +169,7 @@ void TerminalScreen::scroll_region_down(std::size_t top, std::size_t n) {
   std::size_t bottom = scroll_bottom_;
   if (top >= bottom) return;
   n = std::min(n, bottom - top);
-  std::rotate(ls.begin() + static_cast<std::ptrdiff_t>(top),
-              ls.begin() + static_cast<std::ptrdiff_t>(bottom - n),
-              ls.begin() + static_cast<std::ptrdiff_t>(bottom));
+  ls.rotate(top, bottom - n, bottom);
   for (std::size_t i = 0; i < n; ++i) blank_line(ls[top + i]);
 }
 
@@ -261,7 +259,7 @@ void TerminalScreen::erase_in_display(unsigned selector) {
       erase_in_line(1);
       break;
     case 2:
-      for (ScreenLine& line : ls) blank_line(line);
+      for (ScreenLine& line : ls.all()) blank_line(line);
       break;
     case 3:
       scrollback_.clear();
@@ -275,7 +273,7 @@ void TerminalScreen::erase_in_display(unsigned selector) {
 void TerminalScreen::fill_with_e() {
   TerminalCell e;
   e.character = U'E';
-  for (ScreenLine& line : lines()) {
+  for (ScreenLine& line : lines().all()) {
     fill_cells(line.cells.data(), width_, e);
     line.wrapped = false;
   }

@@ -17,6 +17,7 @@
 
 #include "vt/cell_fill.hpp"
 #include "vt/parser.hpp"
+#include "vt/screen_grid.hpp"
 #include "vt/screen_line.hpp"
 #include "vt/scrollback.hpp"
 #include "vt/terminal_cell.hpp"
@@ -159,8 +160,8 @@ class TerminalScreen {
     int active_charset = 0;
   };
 
-  std::vector<ScreenLine>& lines() { return alternate_ ? alt_lines_ : main_lines_; }
-  const std::vector<ScreenLine>& lines() const { return alternate_ ? alt_lines_ : main_lines_; }
+  ScreenGrid& lines() { return alternate_ ? alt_lines_ : main_lines_; }
+  const ScreenGrid& lines() const { return alternate_ ? alt_lines_ : main_lines_; }
   TerminalCell* row_cells(std::size_t r) { return lines()[r].cells.data(); }
   TerminalCell blank() const;
   void blank_line(ScreenLine& line);
@@ -175,11 +176,11 @@ class TerminalScreen {
   void leave_alternate();
   void reset_tab_stops(std::size_t from);
   void refresh_print_path();
-  void resize_lines(std::vector<ScreenLine>& lines, std::size_t columns, std::size_t rows,
+  void resize_lines(ScreenGrid& grid, std::size_t columns, std::size_t rows,
                     std::size_t& cursor_row, bool keeps_history);
 
-  std::vector<ScreenLine> main_lines_;
-  std::vector<ScreenLine> alt_lines_;
+  ScreenGrid main_lines_;
+  ScreenGrid alt_lines_;
   Scrollback scrollback_;
   std::size_t width_;
   std::size_t height_;
@@ -258,10 +259,13 @@ inline void TerminalScreen::print_ascii(std::span<const std::uint8_t> run) {
   while (left != 0) {
     if (wrap_pending_) wrap_now();
     std::size_t n = std::min(left, width_ - cursor_column_);
-    TerminalCell* cells = row_cells(cursor_row_);
-    // A wide character half overwritten at either end of the run loses its other half.
-    break_wide_at(cells, cursor_column_);
-    break_wide_at(cells, cursor_column_ + n - 1);
+    ScreenLine& line = lines()[cursor_row_];
+    TerminalCell* cells = line.cells.data();
+    if (line.has_wide) {
+      // A wide character half overwritten at either end of the run loses its other half.
+      break_wide_at(cells, cursor_column_);
+      break_wide_at(cells, cursor_column_ + n - 1);
+    }
     write_ascii_cells(cells + cursor_column_, p, n, pen_);
     cursor_column_ += n;
     if (cursor_column_ == width_) {
