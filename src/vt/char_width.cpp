@@ -22,15 +22,16 @@ int width_from_ranges(char32_t c) {
   return in_ranges(detail::kWideRanges, c) ? 2 : 1;
 }
 
-// The Basic Multilingual Plane, where nearly all text lives, as a table of widths (one byte
-// per character): a lookup instead of two binary searches per character.
-constexpr std::size_t kTableSize = 0x10000;
+// The first two planes, where nearly all text and emoji live, as a table of widths (two bits
+// per character, 32 KiB): one lookup instead of two binary searches per character.
+constexpr std::size_t kTableSize = 0x20000;
 
-const std::array<std::uint8_t, kTableSize>& bmp_widths() {
+const std::array<std::uint8_t, kTableSize / 4>& plane_widths() {
   static const auto table = [] {
-    std::array<std::uint8_t, kTableSize> t{};
+    std::array<std::uint8_t, kTableSize / 4> t{};
     for (std::size_t c = 0; c < kTableSize; ++c) {
-      t[c] = static_cast<std::uint8_t>(width_from_ranges(static_cast<char32_t>(c)));
+      auto w = static_cast<unsigned>(width_from_ranges(static_cast<char32_t>(c)));
+      t[c / 4] = static_cast<std::uint8_t>(t[c / 4] | (w << (2 * (c % 4))));
     }
     return t;
   }();
@@ -42,7 +43,7 @@ const std::array<std::uint8_t, kTableSize>& bmp_widths() {
 int char_width(char32_t c) {
   // Below the first combining mark everything is narrow.
   if (c < 0x300) return 1;
-  if (c < kTableSize) return bmp_widths()[c];
+  if (c < kTableSize) return (plane_widths()[c / 4] >> (2 * (c % 4))) & 3;
   return width_from_ranges(c);
 }
 

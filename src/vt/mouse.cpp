@@ -55,4 +55,9 @@ std::string mouse_bytes(const MouseEvent& e, const TerminalModes& modes) {
   return out;
 }
 
+std::string focus_bytes(bool focused, const TerminalModes& modes) {
+  if (!modes.focus_events) return {};
+  return focused ? "\x1b[I" : "\x1b[O";
+}
+
 }  // namespace vt

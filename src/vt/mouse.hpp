@@ -25,4 +25,8 @@ struct MouseEvent {
 // event, or when the classic form cannot carry the position (beyond column or row 223).
 std::string mouse_bytes(const MouseEvent& event, const TerminalModes& modes);
 
+// What the window gaining or losing the keyboard focus sends: ESC [ I or ESC [ O when the
+// program asked for focus reports (mode 1004), otherwise nothing.
+std::string focus_bytes(bool focused, const TerminalModes& modes);
+
 }  // namespace vt

@@ -39,7 +39,7 @@ struct VTermDeleter {
 
 class Peer {
  public:
-  Peer() : term_(vterm_new(kRows, kColumns)) {
+  Peer(int rows = kRows, int columns = kColumns) : term_(vterm_new(rows, columns)) {
     vterm_set_utf8(term_.get(), 1);
     screen_ = vterm_obtain_screen(term_.get());
     vterm_screen_enable_altscreen(screen_, 1);
@@ -103,6 +103,8 @@ std::size_t non_blank_cells(const TerminalScreen& s) {
 
 // The first difference between the two screens, or "".
 std::string difference(const TerminalScreen& ours, const Peer& peer, bool compare_cursor) {
+  const int rows = static_cast<int>(ours.height());
+  const int columns = static_cast<int>(ours.width());
   std::ostringstream why;
   VTermPos pos = peer.cursor();
   if (compare_cursor && (static_cast<int>(ours.cursor_row()) != pos.row ||
@@ -111,8 +113,8 @@ std::string difference(const TerminalScreen& ours, const Peer& peer, bool compar
         << "," << pos.col;
     return why.str();
   }
-  for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kColumns; ++c) {
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
       const TerminalCell& a = ours.row(static_cast<std::size_t>(r))[static_cast<std::size_t>(c)];
       VTermScreenCell b = peer.cell(r, c);
       why << "row " << r << " column " << c << ": ";
@@ -180,6 +182,38 @@ TEST_P(Recording, MatchesLibvtermAtEveryStep) {
   }
   // A recording that never showed anything would prove nothing.
   EXPECT_GT(most_text, 200u) << GetParam();
+}
+
+// Streams that exercise one function each, on a small screen where every edge is near.
+TEST(Synthetic, MatchLibvterm) {
+  const std::string five = "1\r\n2\r\n3\r\n4\r\n5";
+  const std::string streams[] = {
+      "\x1b[3;4Hx\x1b[2Ay\x1b[9Bz\x1b[20Cw\x1b[99Dv\x1b[2;5H\x1b[Ea\x1b[2Fb\x1b[7Gc\x1b[4dd",
+      five + "\x1b[2;4r\x1b[4;1H\n\n\x1bM\x1bM\x1bM\x1bM" + "\x1b[2S\x1b[3T",
+      five + "\x1b[2;3H\x1b[L\x1b[2M\x1b[1;3r\x1b[2;1H\x1b[2L\x1b[5;1H\x1b[L",
+      "abcdefghijkl\x1b[1;2H\x1b[2@\x1b[3P\x1b[2X\x1b[5;1Hxy\x1b[4b",
+      five + "\x1b[3;3H\x1b[J" + five + "\x1b[3;3H\x1b[1J\x1b[2;2H\x1b[1K\x1b[4;2H\x1b[K",
+      "\tA\tB\x1b[3g\x1b[1;4H\x1bH\r\tC\x1b[2;9H\x1b[Z\x1b[2ID",
+      // ESC 7 and ESC 8 only: libvterm 0.1.4 does not take CSI s and CSI u as xterm does.
+      "\x1b[2;3H\x1b[31;44m\x1b" "7\x1b[m\x1b[5;5H\x1b" "8x",
+      "main\x1b[?1049halt\x1b[2;2Hz\x1b[?1049l!",
+      "0123456789abcdefghijklmnopq\x1b[?7l0123456789abcdefghijklmnopq\x1b[?7h\r\n\x1b[4habc\rX",
+      "\x1b(0lqqk\r\nx\x1b(Bx\x1b)0\x0eqq\x0fqq",
+      "\x1b[1;2;3;4;5;7;9mA\x1b[22;23;24;25;27;29mB\x1b[38;5;123;48;5;45mC\x1b[38;2;1;2;3mD"
+      "\x1b[95;104mE\x1b[39;49mF\x1b[38:5:200mG\x1b[mH",
+      // Not overwriting half of a wide character: libvterm leaves the other half standing,
+      // xterm (and we) blank it.
+      "\xe4\xb8\xad\xe6\x96\x87x\x1b[1;20H\xe4\xb8\xad\x1b[2;3Hy\xe4\xb8\xad z e\xcc\x81",
+      five + "\x1b[2;4r\x1b[?6h\x1b[Ha\x1b[9;9Hb\x1b[?6l\x1b[Hc",
+      "ab\x1b[?7l\x1b[4h\x1b[2;3r\x1b[31m\x1b[!pcd\r\n" + five + "\x1b" "cZ",
+  };
+  for (const std::string& stream : streams) {
+    TerminalScreen ours(20, 5);
+    Peer peer(5, 20);
+    ours.feed(testing::bytes_of(stream));
+    peer.feed(stream);
+    EXPECT_EQ(difference(ours, peer, true), "") << testing::printable(stream);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Recording,

@@ -114,6 +114,14 @@ TEST(Mouse, ReportsInBothFormsAsTheProgramAsked) {
   }
 }
 
+TEST(Focus, ReportedOnlyWhenAsked) {
+  TerminalModes modes;
+  EXPECT_EQ(focus_bytes(true, modes), "");
+  modes.focus_events = true;
+  EXPECT_EQ(focus_bytes(true, modes), "\x1b[I");
+  EXPECT_EQ(focus_bytes(false, modes), "\x1b[O");
+}
+
 TEST(Paste, LineEndsAndTheBracketThatCannotBeClosedEarly) {
   struct Case {
     std::string text;

@@ -38,6 +38,23 @@ inline std::string utf8(char32_t c) {
   return out;
 }
 
+// `bytes` with controls shown as \xNN, for failure messages.
+inline std::string printable(std::string_view bytes) {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (char ch : bytes) {
+    auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b < 0x7F) {
+      out += ch;
+    } else {
+      out += "\\x";
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    }
+  }
+  return out;
+}
+
 // Row `r` as UTF-8 text, trailing blanks kept.
 inline std::string row_text(const TerminalScreen& screen, std::size_t r) {
   std::string out;
