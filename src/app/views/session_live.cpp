@@ -108,7 +108,9 @@ std::string live_surface_text(const RemoteApp& app) {
   std::string text;
   for (std::size_t r = 0; r < s->terminal->height(); ++r) {
     std::string line;
-    for (const auto& cell : s->terminal->row(r)) vexa::sys::append_utf8(line, cell.character);
+    for (const auto& cell : s->terminal->row(r)) {
+      if (!cell.has(vt::attr::kWideContinuation)) vexa::sys::append_utf8(line, cell.character);
+    }
     line.erase(line.find_last_not_of(' ') + 1);
     text += line;
     if (r + 1 < s->terminal->height()) text += '\n';
