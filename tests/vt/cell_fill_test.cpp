@@ -8,19 +8,28 @@
 namespace vt {
 namespace {
 
-const TerminalCell kSentinel{U'#', 9, true};
+TerminalCell cell(char32_t c, std::uint16_t attributes) {
+  TerminalCell out;
+  out.character = c;
+  out.foreground = Color::indexed(3);
+  out.background = Color::rgb(1, 2, 3);
+  out.attributes = attributes;
+  return out;
+}
+
+const TerminalCell kSentinel = cell(U'#', attr::kReverse);
 
 TEST(CellFill, WriteAsciiCellsWritesExactlyNCells) {
   std::vector<std::uint8_t> src;
   for (int i = 0; i < 100; ++i) src.push_back(static_cast<std::uint8_t>(0x20 + (i * 7) % 0x60));
-  const TerminalCell pen{U' ', 3, true};
+  const TerminalCell pen = cell(0, attr::kBold);
   for (std::size_t offset : {0u, 1u, 5u}) {
     for (std::size_t n = 0; n <= 70; ++n) {
       std::vector<TerminalCell> cells(80, kSentinel);
-      write_ascii_cells(cells.data() + offset, src.data() + offset, n, attribute_bits(pen));
+      write_ascii_cells(cells.data() + offset, src.data() + offset, n, pen);
       for (std::size_t i = 0; i < cells.size(); ++i) {
         bool inside = i >= offset && i < offset + n;
-        TerminalCell expected = inside ? TerminalCell{src[i], 3, true} : kSentinel;
+        TerminalCell expected = inside ? cell(src[i], attr::kBold) : kSentinel;
         ASSERT_EQ(cells[i], expected) << "n " << n << " offset " << offset << " cell " << i;
       }
     }

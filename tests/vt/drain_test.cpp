@@ -26,7 +26,7 @@ TEST(Drain, FeedsEveryWaitingChunkInOrderFromAChannel) {
   EXPECT_EQ(testing::row_trimmed(s, 0),
             "ab\xe4\xb8\xad"
             "c");
-  EXPECT_EQ(s.row(0)[3].foreground, 1);
+  EXPECT_EQ(s.row(0)[4].foreground, Color::indexed(1));  // after a character two cells wide
   EXPECT_FALSE(drain_output(rx, s));
   ASSERT_FALSE(tx.try_send(chunk("d")));
   tx.reset();  // output queued before the worker ended still arrives

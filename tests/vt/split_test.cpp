@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <string>
 
 #include "vt_test_support.hpp"
@@ -62,15 +63,17 @@ TEST(Split, ByteByByteAndRandomChunksMatchOneChunk) {
 }
 
 TEST(Split, SplitCharacterIsPrintedOnce) {
-  const std::string chars[] = {"\xc3\xa9", "\xe4\xb8\xad", "\xf0\x9f\x9a\x80"};
-  for (const auto& ch : chars) {
+  // The last two are two cells wide.
+  const std::pair<std::string, std::size_t> chars[] = {
+      {"\xc3\xa9", 1}, {"\xe4\xb8\xad", 2}, {"\xf0\x9f\x9a\x80", 2}};
+  for (const auto& [ch, width] : chars) {
     for (std::size_t cut = 1; cut < ch.size(); ++cut) {
       TerminalScreen s(80, 24);
       s.feed(bytes_of(ch.substr(0, cut)));
       EXPECT_EQ(s.cursor_column(), 0u);
       s.feed(bytes_of(ch.substr(cut)));
       EXPECT_EQ(testing::row_trimmed(s, 0), ch);
-      EXPECT_EQ(s.cursor_column(), 1u);
+      EXPECT_EQ(s.cursor_column(), width);
     }
   }
 }

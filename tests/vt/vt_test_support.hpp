@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the terminal tests: feeding text and reading rows back as text.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -37,10 +38,31 @@ inline std::string utf8(char32_t c) {
   return out;
 }
 
+// `bytes` with controls shown as \xNN, for failure messages.
+inline std::string printable(std::string_view bytes) {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (char ch : bytes) {
+    auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b < 0x7F) {
+      out += ch;
+    } else {
+      out += "\\x";
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    }
+  }
+  return out;
+}
+
 // Row `r` as UTF-8 text, trailing blanks kept.
 inline std::string row_text(const TerminalScreen& screen, std::size_t r) {
   std::string out;
-  for (const TerminalCell& cell : screen.row(r)) out += utf8(cell.character);
+  for (const TerminalCell& cell : screen.row(r)) {
+    if (cell.has(attr::kWideContinuation)) continue;
+    out += utf8(cell.character);
+    if (cell.combining) out += utf8(cell.combining);
+  }
   return out;
 }
 
@@ -55,7 +77,9 @@ inline std::string row_trimmed(const TerminalScreen& screen, std::size_t r) {
 inline bool same_screen(const TerminalScreen& a, const TerminalScreen& b) {
   if (a.width() != b.width() || a.height() != b.height()) return false;
   if (a.cursor_row() != b.cursor_row() || a.cursor_column() != b.cursor_column()) return false;
-  if (a.current_foreground() != b.current_foreground() || a.current_bold() != b.current_bold())
+  if (a.wrap_pending() != b.wrap_pending() || !(a.pen() == b.pen()) || a.modes() != b.modes())
+    return false;
+  if (a.alternate_screen() != b.alternate_screen() || a.scrollback().size() != b.scrollback().size())
     return false;
   if (a.parser().state() != b.parser().state() ||
       a.parser().utf8_pending() != b.parser().utf8_pending())
@@ -64,6 +88,11 @@ inline bool same_screen(const TerminalScreen& a, const TerminalScreen& b) {
     auto ra = a.row(r);
     auto rb = b.row(r);
     if (!std::equal(ra.begin(), ra.end(), rb.begin())) return false;
+  }
+  for (std::size_t i = 0; i < a.scrollback().size(); ++i) {
+    const auto& la = a.scrollback().line(i).cells;
+    const auto& lb = b.scrollback().line(i).cells;
+    if (la != lb) return false;
   }
   return true;
 }

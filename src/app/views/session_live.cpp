@@ -29,15 +29,18 @@ void draw_terminal(Ui& ui, const vt::TerminalScreen& screen, Rect surface) {
       const auto& first = row[c];
       std::size_t end = c;
       run.clear();
-      while (end < row.size() && row[end].foreground == first.foreground && row[end].bold == first.bold) {
-        vexa::sys::append_utf8(run, row[end].character);
+      while (end < row.size() && row[end].foreground == first.foreground &&
+             row[end].has(vt::attr::kBold) == first.has(vt::attr::kBold)) {
+        if (row[end].character != 0) vexa::sys::append_utf8(run, row[end].character);
         ++end;
       }
-      Color color = first.foreground ? palette.indexed[std::min<std::uint8_t>(*first.foreground, 15)] : palette.foreground;
+      Color color = first.foreground.kind() == vt::Color::Kind::Indexed
+                        ? palette.indexed[std::min<std::uint8_t>(first.foreground.index(), 15)]
+                        : palette.foreground;
       // Runs of blanks draw nothing visible; skip recording them.
       if (run.find_first_not_of(' ') != std::string::npos) {
         ui.text.draw_mono(ui.scene, run, color, {ox + kCellWidth * static_cast<double>(c), y}, 14,
-                           first.bold ? FontWeight::Bold : FontWeight::Regular);
+                           first.has(vt::attr::kBold) ? FontWeight::Bold : FontWeight::Regular);
       }
       c = end;
     }
@@ -105,7 +108,9 @@ std::string live_surface_text(const LiveState& live) {
   std::string text;
   for (std::size_t r = 0; r < s->terminal->height(); ++r) {
     std::string line;
-    for (const auto& cell : s->terminal->row(r)) vexa::sys::append_utf8(line, cell.character);
+    for (const auto& cell : s->terminal->row(r)) {
+      if (!cell.has(vt::attr::kWideContinuation)) vexa::sys::append_utf8(line, cell.character);
+    }
     line.erase(line.find_last_not_of(' ') + 1);
     text += line;
     if (r + 1 < s->terminal->height()) text += '\n';

@@ -1,0 +1,18 @@
+#pragma once
+// One row of cells, on the screen or in the scrollback.
+#include <vector>
+
+#include "vt/terminal_cell.hpp"
+
+namespace vt {
+
+struct ScreenLine {
+  std::vector<TerminalCell> cells;
+  // The text ran on past the last column into the next line (an automatic wrap), so the two
+  // are one line of text.
+  bool wrapped = false;
+  // Some cell may hold half of a wide character; while false, writers need not look.
+  bool has_wide = false;
+};
+
+}  // namespace vt
