@@ -155,9 +155,9 @@ void RemoteApp::handle_pointer(const vexa_ui::Event& event) {
   if (auto* wheel = std::get_if<vexa_ui::Wheel>(&event)) {
     bool page = is_form(window.screen) || (window.screen == Screen::Session && !live.sessions.live());
     // A dialog takes the wheel for its own text; otherwise the list or the page scrolls.
-    double* scroll = dialogs.confirmation ? &dialogs.scroll : window.screen == Screen::List ? &list.scroll : page ? &window.page_scroll : nullptr;
+    double* scroll = dialogs.modal_open() ? &dialogs.scroll : window.screen == Screen::List ? &list.scroll : page ? &window.page_scroll : nullptr;
     if (!scroll) return;
-    double max = dialogs.confirmation ? dialogs.scroll_max : window.screen == Screen::List ? list.scroll_max : window.page_scroll_max;
+    double max = dialogs.modal_open() ? dialogs.scroll_max : window.screen == Screen::List ? list.scroll_max : window.page_scroll_max;
     double delta = wheel->in_lines ? -48 * wheel->dy : -wheel->dy;
     double next = std::clamp(*scroll + delta, 0.0, max);
     if (std::abs(next - *scroll) > 2.2e-16) {

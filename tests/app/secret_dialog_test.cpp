@@ -127,7 +127,10 @@ TEST(SecretDialog, ItIsModalForClicksAndActionsAndOffersTheKeyringOnlyWhenOneIsR
 
 TEST(SecretDialog, KeyboardInteractiveShowsTheServersQuestionsAndEchoesOnlyWhatItMayShow) {
   auto h = Harness::sample({}, {360, 320});
-  SecretPrompt round{SecretPrompt::Kind::KeyboardInteractive, "Sign in to alice@db.example.org",
+  // A long account name and the smallest window: the middle of the dialog scrolls, the
+  // buttons and the focused field stay in view.
+  SecretPrompt round{SecretPrompt::Kind::KeyboardInteractive,
+                     "Sign in to alice-with-a-rather-long-account-name@build-server.subdomain.example.org",
                      "Enter the code from your authenticator app.", {{"Account: ", true}, {"Verification code: ", false}}, "", 1,
                      false};
   AskingSession s(h, round);
@@ -136,6 +139,9 @@ TEST(SecretDialog, KeyboardInteractiveShowsTheServersQuestionsAndEchoesOnlyWhatI
   EXPECT_EQ(tree.find("remote.secret.field:1")->label, "Verification code: ");
   h.type("alice");
   h.key("Tab");
+  const auto* second = h.region_of("remote.secret.field:1");
+  ASSERT_TRUE(second);
+  EXPECT_LE(second->rect.bottom(), h.region_of("remote.secret.cancel")->rect.y);
   h.type("123456");
   tree = h.tree();
   EXPECT_EQ(tree.find("remote.secret.field:0")->value, "alice");

@@ -39,6 +39,7 @@ struct SecretDialog {
   std::vector<vexa_ui::TextInput> answers;  // one per question; masked unless the server asked to echo
   std::size_t focus = 0;  // an answer field, or answers.size() for "Remember in keyring"
   bool remember = false;
+  std::optional<std::size_t> revealed;  // the stop last scrolled into view
 
   SecretDialog() = default;
   SecretDialog(std::uint64_t serial, vexa::sys::SecretPrompt prompt);

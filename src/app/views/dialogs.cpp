@@ -169,23 +169,42 @@ void secret_dialog(DialogState& dialogs, const WindowState& window, Ui& ui) {
   double wrap = box.width - 48;
   std::string refusal = p.refusal.empty() ? std::string()
                                           : fmt::format("{} Try {} of {}.", p.refusal, p.attempt, vexa::sys::kMaxSecretAttempts);
+  // The title and the buttons stay put; what lies between (the server's words, the refusal,
+  // the fields, the keyring offer) scrolls when the window is too short for all of it.
   double title_h = ui.paragraph_height(p.title, wrap, 18, 2, FontWeight::Bold);
   double instruction_h = p.instruction.empty() ? 0 : ui.paragraph_height(p.instruction, wrap, 13, 3) + 10;
   double refusal_h = refusal.empty() ? 0 : ui.paragraph_height(refusal, wrap, 12.5, 2) + 10;
   double label_h = ui.text.layout_metrics("Ag", 12.5, FontWeight::Semibold, 0).height;
-  double questions_h = static_cast<double>(d.answers.size()) * (label_h + 6 + 40 + 12);
+  double question_h = label_h + 6 + 40 + 12;
   double remember_h = p.can_remember ? 36 : 0;
-  box.height = 24 + title_h + 12 + instruction_h + refusal_h + questions_h + remember_h + 12 + 40 + 18;
+  double body_h = instruction_h + refusal_h + static_cast<double>(d.answers.size()) * question_h + remember_h;
+  double chrome_h = 24 + title_h + 12 + 12 + 40 + 18;
+  double body_room = std::min(body_h, std::max(0.0, ui.window.height - 16 - chrome_h));
+  box.height = chrome_h + body_room;
   Rect c = window.content;
   box.y = std::max(8.0, c.y + (c.height - box.height) / 2);
+  if (box.bottom() > ui.window.height - 8) box.y = std::max(8.0, ui.window.height - 8 - box.height);
   chrome::shell::panel_ground(s, box, 14);
   chrome::shell::panel_border(s, box, 14);
   surface::edge_outline(s, box.inset(1, 1), 13, Colors::hairline);
   ui.open(Role::Dialog, "remote.secret", p.title);
   if (!p.instruction.empty()) ui.group().describe(p.instruction);
   double x = box.x + 24;
-  double y = box.y + 24;
-  y += ui.paragraph(p.title, {x, y}, wrap, 18, Colors::text, 2, FontWeight::Bold) + 12;
+  double title_y = box.y + 24;
+  ui.paragraph(p.title, {x, title_y}, wrap, 18, Colors::text, 2, FontWeight::Bold);
+  Rect body{box.x + 1, title_y + title_h + 12, box.width - 2, body_room};
+  // A stop that takes the focus (Tab, a click, an action) is scrolled into view once.
+  dialogs.scroll_max = std::max(0.0, body_h - body_room);
+  if (d.revealed != d.focus) {
+    double top = instruction_h + refusal_h + static_cast<double>(std::min(d.focus, d.answers.size())) * question_h;
+    double bottom = top + (d.focus < d.answers.size() ? question_h - 12 : remember_h);
+    if (bottom - dialogs.scroll > body_room) dialogs.scroll = bottom - body_room;
+    if (top < dialogs.scroll) dialogs.scroll = top;
+    d.revealed = d.focus;
+  }
+  dialogs.scroll = std::clamp(dialogs.scroll, 0.0, dialogs.scroll_max);
+  ui.push_clip(body);
+  double y = body.y - dialogs.scroll;
   if (!p.instruction.empty()) y += ui.paragraph(p.instruction, {x, y}, wrap, 13, Colors::text_muted, 3) + 10;
   if (!refusal.empty()) {
     y += ui.paragraph(refusal, {x, y}, wrap, 12.5, Colors::error, 2) + 10;
@@ -216,8 +235,8 @@ void secret_dialog(DialogState& dialogs, const WindowState& window, Ui& ui) {
     auto& n = ui.node(Role::Toggle, "remote.secret.remember", "Remember in keyring");
     n.selected = d.remember;
     n.focused = focused;
-    y += remember_h;
   }
+  ui.pop_clip();
   double by = box.bottom() - 18 - 40;
   ui.button({box.right() - 244, by, 112, 40}, "Cancel", ButtonStyle::Secondary, cmd::CancelSecret{}, "remote.secret.cancel");
   ui.button({box.right() - 120, by, 102, 40}, "Connect", ButtonStyle::Primary, cmd::AnswerSecret{}, "remote.secret.connect");

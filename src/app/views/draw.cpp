@@ -11,7 +11,7 @@ using namespace vexa_ui;
 void RemoteApp::draw(DrawContext& ctx) {
   window.scale = ctx.scale;
   ctx.scene.fill_rect({0, 0, ctx.window.width, ctx.window.height}, Colors::background);
-  if (!dialogs.confirmation) dialogs.scroll = 0;  // each dialog opens at the top of its text
+  if (!dialogs.modal_open()) dialogs.scroll = 0;  // each dialog opens at the top of its text
   views::Ui ui(ctx, window.pointer, window.pointer_down, dialogs.modal_open());
   views::Fields fields{inputs, focused_input};
   switch (window.screen) {
