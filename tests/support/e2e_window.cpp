@@ -102,7 +102,7 @@ std::string a11y_label(const nlohmann::json& tree, const std::string& id) {
 }
 
 E2eWindow::E2eWindow(const E2eDocument& doc, int width, int height)
-    : E2eWindow(doc, WindowOptions{width, height, {}, false}) {}
+    : E2eWindow(doc, WindowOptions{width, height, {}, false, {}}) {}
 
 E2eWindow::E2eWindow(const E2eDocument& doc, const WindowOptions& options)
     : x_(std::make_unique<Xvfb>(options.width, options.height)) {
@@ -120,7 +120,11 @@ E2eWindow::E2eWindow(const E2eDocument& doc, const WindowOptions& options)
   }
   env["DISPLAY"] = display_;
   // The document must be the one under the data folder, whatever the test runner's environment.
-  app_ = std::make_unique<Child>(std::vector<std::string>{"env", "-u", "VEXA_REMOTE_DOCUMENT", app_path()}, env);
+  std::vector<std::string> argv{"env", "-u", "VEXA_REMOTE_DOCUMENT", app_path()};
+  if (!options.stderr_file.empty()) {
+    argv.insert(argv.begin(), {"sh", "-c", "exec \"$@\" 2>>\"$0\"", options.stderr_file.string()});
+  }
+  app_ = std::make_unique<Child>(argv, env);
   window_ = find_window(display_, "Remote", 10000).value_or(0);
 }
 

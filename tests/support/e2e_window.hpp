@@ -62,6 +62,8 @@ struct WindowOptions {
   std::map<std::string, std::string> env = {};
   // The window mirrors its accessibility tree into a private file (VEXA_A11Y_FILE).
   bool mirror_a11y = false;
+  // The window's standard error goes to this file instead of the test's (appended).
+  std::filesystem::path stderr_file = {};
 };
 
 // The app in a window on a private X server.
