@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/keyring/secret_store.hpp"
+#include "platform/keyring/secret_attempts.hpp"
 #include "platform/sys/secret_prompt.hpp"
 #include "ssh/connect.hpp"
 
@@ -24,7 +24,7 @@ struct Login {
   std::shared_ptr<vexa::sys::SecretPromptChannel> prompts;
 };
 
-inline constexpr const char* kSignInCancelled = "Sign-in cancelled";
+using vexa::keyring::kSignInCancelled;
 inline constexpr const char* kPasswordRefused = "The server refused the password.";
 inline constexpr const char* kRememberedPasswordRefused =
     "The password remembered in the keyring was refused.";

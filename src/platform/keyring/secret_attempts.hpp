@@ -14,6 +14,9 @@
 
 namespace vexa::keyring {
 
+// The failure text of a login the person cancelled.
+inline constexpr const char* kSignInCancelled = "Sign-in cancelled";
+
 class SecretAttempts {
  public:
   struct Setup {
@@ -36,6 +39,9 @@ class SecretAttempts {
   // The secret next() gave worked: remembered when the person asked. A keyring that fails to
   // store it is not the login's failure: the session goes on.
   void accepted();
+  // Whether next() may still ask the person (a worker that must reconnect to try again asks
+  // this first, so it does not reconnect only to give up).
+  bool can_ask_again() const { return asked_ < sys::kMaxSecretAttempts; }
 
  private:
   const SecretStore& store();
