@@ -100,6 +100,18 @@ TEST(AskedLogin, KeyboardInteractiveRoundsShowTheServersWordsAndStartOverWhenDen
   EXPECT_EQ(client.person->seen(), (std::vector<SecretPrompt>{password, code, password_again, code_again}));
 }
 
+// A server that takes keys only: nothing to ask the person, and the failure says why.
+TEST(AskedLogin, AServerWithoutPasswordLoginIsNotAskedFor) {
+  SshServerFixture server(options([](ServerOptions& o) { o.offer_password = false; }));
+  AskedClient client;
+  client.pin(server, *server.host_key());
+  client.start_asking(client.target(server, ssh::PasswordCredentials{std::nullopt}), {says("correct horse")});
+  ASSERT_TRUE(client.wait_status(Status::Kind::Failed));
+  EXPECT_EQ(client.status().text, "Authentication failed: the server accepts no password");
+  EXPECT_TRUE(client.person->seen().empty());
+  EXPECT_TRUE(server.passwords_tried().empty());
+}
+
 TEST(AskedLogin, EncryptedKeyAsksForItsPassphraseAndChecksItLocally) {
   ssh_test::TempDir keys;
   auto authorized = KeyPair::shared(KeyKind::Ed25519);
