@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-
 #include "ssh/host_key.hpp"
 
 namespace ssh {
