@@ -2,6 +2,7 @@
 // The RFB handshake, one function per phase: version, security, initialisation.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,13 +36,24 @@ struct ServerInit {
   PixelFormat format;
 };
 
+// Where the VNC Authentication password comes from, asked only once the server chose that type
+// and sent its challenge (a server offering None is never asked for one).
+struct PasswordSource {
+  // The password (none: the empty one), or an error that ends the handshake.
+  std::function<Result<std::optional<std::string>>()> password;
+  // Told when the server accepted it; may be empty.
+  std::function<void()> accepted;
+};
+// The same password for every connection, as the environment gives it.
+PasswordSource fixed_password(std::optional<std::string> password);
+
 Result<unsigned> negotiate_version(Wire& wire);
-Result<void> negotiate_security(Wire& wire, unsigned minor,
-                                const std::optional<std::string>& password);
+Result<void> negotiate_security(Wire& wire, unsigned minor, const PasswordSource& password);
 // ClientInit, ServerInit, SetPixelFormat and SetEncodings.
 Result<ServerInit> initialise(Wire& wire);
 
 // Every phase in order, up to (not including) the first update request.
+Result<ServerInit> handshake(Wire& wire, const PasswordSource& password);
 Result<ServerInit> handshake(Wire& wire, const std::optional<std::string>& password);
 
 // The client messages of the handshake.

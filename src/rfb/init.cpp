@@ -43,6 +43,10 @@ Result<ServerInit> initialise(Wire& wire) {
 }
 
 Result<ServerInit> handshake(Wire& wire, const std::optional<std::string>& password) {
+  return handshake(wire, fixed_password(password));
+}
+
+Result<ServerInit> handshake(Wire& wire, const PasswordSource& password) {
   auto minor = negotiate_version(wire);
   if (!minor) return std::unexpected(minor.error());
   if (auto r = negotiate_security(wire, *minor, password); !r) return std::unexpected(r.error());

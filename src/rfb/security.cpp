@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/sys/secret_text.hpp"
 #include "rfb/handshake.hpp"
 #include "rfb/utf8.hpp"
 
@@ -37,11 +38,17 @@ Result<void> security_result(Wire& wire) {
   return fail(ErrorKind::PermissionDenied, reason ? *reason : "authentication failed");
 }
 
-Result<void> vnc_authenticate(Wire& wire, const std::optional<std::string>& password) {
+Result<void> vnc_authenticate(Wire& wire, const PasswordSource& source) {
   std::array<std::uint8_t, 16> challenge;
   if (auto r = wire.read_exact(challenge); !r) return r;
-  if (auto r = wire.write_all(vnc_auth_response(password, challenge)); !r) return r;
-  return security_result(wire);
+  auto password = source.password();
+  if (!password) return std::unexpected(password.error());
+  auto response = vnc_auth_response(*password, challenge);
+  if (*password) vexa::sys::wipe_string(**password);
+  if (auto r = wire.write_all(response); !r) return r;
+  if (auto r = security_result(wire); !r) return r;
+  if (source.accepted) source.accepted();
+  return {};
 }
 
 // The 3.7 and 3.8 forms: the server lists types and we choose.
@@ -93,8 +100,11 @@ std::array<std::uint8_t, 16> vnc_auth_response(const std::optional<std::string>&
   return out;
 }
 
-Result<void> negotiate_security(Wire& wire, unsigned minor,
-                                const std::optional<std::string>& password) {
+PasswordSource fixed_password(std::optional<std::string> password) {
+  return {[password]() -> Result<std::optional<std::string>> { return password; }, {}};
+}
+
+Result<void> negotiate_security(Wire& wire, unsigned minor, const PasswordSource& password) {
   std::uint8_t type;
   if (minor == 3) {
     // The server decides; only the low byte of its word counts.

@@ -4,6 +4,7 @@
 
 #include "platform/sys/env.hpp"
 #include "platform/sys/thread.hpp"
+#include "rfb/asked_password.hpp"
 #include "rfb/guarded_transport.hpp"
 #include "rfb/handshake.hpp"
 #include "rfb/utf8.hpp"
@@ -23,14 +24,26 @@ struct WorkerArgs {
   std::shared_ptr<FrameSlot> slot;
   std::shared_ptr<SessionCounters> counters;
   std::chrono::milliseconds handshake_limit;
+  std::optional<std::string> keyring_profile;
+  std::shared_ptr<vexa::sys::SecretPromptChannel> prompts;
 };
 
-void worker(WorkerArgs& a) {
+Result<void> connect_and_run(WorkerArgs& a, const PasswordSource& password) {
   auto transport = connect_tcp(a.host, a.port);
-  if (!transport) return report_worker_end(a.status, std::unexpected(transport.error()));
-  auto result = run_vnc_session(**transport, a.password, a.status, *a.slot, a.input,
-                                a.counters.get(), a.handshake_limit);
+  if (!transport) return std::unexpected(transport.error());
+  auto result = run_vnc_session(**transport, password, a.status, *a.slot, a.input, a.counters.get(),
+                                a.handshake_limit);
   (*transport)->close();
+  return result;
+}
+
+void worker(WorkerArgs& a) {
+  if (a.password) return report_worker_end(a.status, connect_and_run(a, fixed_password(a.password)));
+  AskedPassword asked(a.prompts, a.host, a.port, a.keyring_profile, [&a] { return a.input.is_closed(); });
+  Result<void> result;
+  do {
+    result = connect_and_run(a, asked.source());
+  } while (asked.retry(result));
   report_worker_end(a.status, result);
 }
 
@@ -40,10 +53,28 @@ Result<void> run_vnc_session(Transport& transport, const std::optional<std::stri
                              const vexa::sys::StatusCell& status, FrameSlot& slot,
                              vexa::sys::Receiver<VncInput>& input, SessionCounters* counters,
                              std::chrono::milliseconds handshake_limit) {
+  return run_vnc_session(transport, fixed_password(password), status, slot, input, counters, handshake_limit);
+}
+
+Result<void> run_vnc_session(Transport& transport, const PasswordSource& password,
+                             const vexa::sys::StatusCell& status, FrameSlot& slot,
+                             vexa::sys::Receiver<VncInput>& input, SessionCounters* counters,
+                             std::chrono::milliseconds handshake_limit) {
   GuardedTransport guarded(transport, [&input] { return input.is_closed(); });
-  guarded.set_deadline(GuardedTransport::Clock::now() + handshake_limit, kHandshakeTimedOut);
+  auto start_clock = [&] {
+    guarded.set_deadline(GuardedTransport::Clock::now() + handshake_limit, kHandshakeTimedOut);
+  };
+  start_clock();
+  // The person may take longer than a server takes: the clock stops while they are asked.
+  const PasswordSource timed{[&]() {
+                               guarded.set_deadline(std::nullopt);
+                               auto answer = password.password();
+                               start_clock();
+                               return answer;
+                             },
+                             password.accepted};
   Wire wire(guarded);
-  auto init = handshake(wire, password);
+  auto init = handshake(wire, timed);
   if (!init) return std::unexpected(init.error());
   guarded.set_deadline(std::nullopt);
   Framebuffer frame(init->width, init->height);
@@ -73,14 +104,15 @@ void report_worker_end(const vexa::sys::StatusCell& status, const Result<void>& 
 
 std::expected<VncSession, std::string> start_vnc_session(
     std::string host, std::uint16_t port, std::optional<std::string> password,
-    std::chrono::milliseconds handshake_limit) {
+    std::chrono::milliseconds handshake_limit, std::optional<std::string> keyring_profile) {
   auto channel = vexa::sys::bounded<VncInput>(kInputCapacity);
   VncSession session{std::move(channel.sender), vexa::sys::make_status_cell(),
                      std::make_shared<FrameSlot>(), std::make_shared<SessionCounters>(), {}};
   auto args = std::make_shared<WorkerArgs>(WorkerArgs{std::move(channel.receiver), std::move(host),
                                                       port, std::move(password), session.status,
                                                       session.frames, session.counters,
-                                                      handshake_limit});
+                                                      handshake_limit, std::move(keyring_profile),
+                                                      session.prompts.shared()});
   try {
     vexa::sys::spawn_detached("remote-vnc", [args] { worker(*args); });
   } catch (const std::system_error& e) {

@@ -13,6 +13,7 @@
 #include "platform/sys/secret_prompt.hpp"
 #include "platform/sys/session_status.hpp"
 #include "rfb/framebuffer.hpp"
+#include "rfb/handshake.hpp"
 #include "rfb/input.hpp"
 #include "rfb/keyboard.hpp"
 #include "rfb/session_loop.hpp"
@@ -35,10 +36,14 @@ struct VncSession {
 };
 
 // Starts the worker and returns at once; the status starts as Connecting. Fails only when the
-// thread cannot be created, with the system's text.
+// thread cannot be created, with the system's text. A server that wants VNC Authentication
+// gets `password` when one is given (one try, no question); otherwise the worker takes the
+// password the keyring remembers for `keyring_profile` (none: the keyring is not used), then
+// asks through the session's prompts, reconnecting after each refusal.
 std::expected<VncSession, std::string> start_vnc_session(
     std::string host, std::uint16_t port, std::optional<std::string> password,
-    std::chrono::milliseconds handshake_limit = kHandshakeLimit);
+    std::chrono::milliseconds handshake_limit = kHandshakeLimit,
+    std::optional<std::string> keyring_profile = std::nullopt);
 
 // The password for a new session: REMOTE_VNC_PASSWORD as it is at this moment; unset or not
 // valid UTF-8 means no password.
@@ -82,11 +87,16 @@ struct VncPointer {
 // first snapshot, loop. Returns when the session ends; the caller maps the result to a status.
 // Every read gives up once the input queue's sending side is gone (ErrorKind::Cancelled), and
 // the handshake fails when it is not done within `handshake_limit`.
+// While the password source waits (for the person), the handshake's time limit is lifted.
 Result<void> run_vnc_session(Transport& transport, const std::optional<std::string>& password,
                              const vexa::sys::StatusCell& status, FrameSlot& slot,
                              vexa::sys::Receiver<VncInput>& input,
                              SessionCounters* counters = nullptr,
                              std::chrono::milliseconds handshake_limit = kHandshakeLimit);
+Result<void> run_vnc_session(Transport& transport, const PasswordSource& password,
+                             const vexa::sys::StatusCell& status, FrameSlot& slot,
+                             vexa::sys::Receiver<VncInput>& input, SessionCounters* counters,
+                             std::chrono::milliseconds handshake_limit);
 
 // How the end of a worker shows in its status.
 void report_worker_end(const vexa::sys::StatusCell& status, const Result<void>& result);

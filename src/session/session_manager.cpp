@@ -37,6 +37,8 @@ LiveSession SessionManager::start_ssh(const profiles::ConnectionProfile& p) {
   target.user = user;
   target.credentials = std::move(*credentials);
   target.store_path = *store;
+  target.profile_id = p.id.to_string();
+  target.use_keyring = true;
   if (auto home = text_env("HOME"); home && !home->empty()) {
     target.openssh_known_hosts = std::filesystem::path(*home) / ".ssh" / "known_hosts";
   }
@@ -46,7 +48,8 @@ LiveSession SessionManager::start_ssh(const profiles::ConnectionProfile& p) {
 }
 
 LiveSession SessionManager::start_vnc(const profiles::ConnectionProfile& p) {
-  auto started = rfb::start_vnc_session(p.host, p.port, text_env("REMOTE_VNC_PASSWORD"));
+  auto started = rfb::start_vnc_session(p.host, p.port, text_env("REMOTE_VNC_PASSWORD"), rfb::kHandshakeLimit,
+                                       p.id.to_string());
   if (!started) return StartFailed{started.error()};
   return VncLive{std::move(*started)};
 }

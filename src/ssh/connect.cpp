@@ -1,12 +1,6 @@
 #include "ssh/connect.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <fmt/ranges.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "ssh/host_key.hpp"
 
@@ -15,11 +9,6 @@ namespace ssh {
 namespace {
 
 constexpr long kIdleSeconds = 3600;
-constexpr std::size_t kMaxKeyFileBytes = 1 << 20;
-
-std::string library_error(ssh_session session) {
-  return ssh_get_error(session);
-}
 
 Step configure(ssh_session session, const SshTarget& target) {
   const unsigned int port = target.port;
@@ -52,54 +41,11 @@ std::expected<HostKeyVerdict, std::string> check_server_key(ssh_session session,
   return verdict;
 }
 
-std::expected<std::string, std::string> read_key_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
-  std::string text;
-  char buffer[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      std::string error = std::strerror(errno);
-      ::close(fd);
-      return std::unexpected(error);
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    // A key is a few kilobytes; a device or a huge file is not a key.
-    if (text.size() > kMaxKeyFileBytes) {
-      ::close(fd);
-      return std::unexpected(std::string("file is too large to be a private key"));
-    }
-  }
-  ::close(fd);
-  return text;
-}
-
-std::expected<ssh_key, std::string> load_key(const KeyFileCredentials& credentials) {
-  const std::string& path = credentials.path.string();
-  auto text = read_key_file(credentials.path);
-  if (!text) return std::unexpected(fmt::format("load key {}: {}", path, text.error()));
-  ssh_key key = nullptr;
-  const char* passphrase = credentials.passphrase ? credentials.passphrase->c_str() : nullptr;
-  if (ssh_pki_import_privkey_base64(text->c_str(), passphrase, nullptr, nullptr, &key) != SSH_OK) {
-    return std::unexpected(fmt::format(
-        "load key {}: {}", path,
-        passphrase ? "cannot decode the private key (wrong passphrase or unsupported format)"
-                   : "cannot decode the private key (encrypted without a passphrase, or "
-                     "unsupported format)"));
-  }
-  return key;
-}
-
-Step auth_result(ssh_session session, int rc) {
-  if (rc == SSH_AUTH_SUCCESS) return {};
-  if (rc == SSH_AUTH_ERROR) return std::unexpected(library_error(session));
-  return std::unexpected(std::string("Authentication failed"));
-}
-
 }  // namespace
+
+std::string library_error(ssh_session session) {
+  return ssh_get_error(session);
+}
 
 std::expected<HostKeyVerdict, std::string> judge_server_key(ssh_key key, const SshTarget& target) {
   // A server without a key is a broken handshake, not a trust decision: it gets no verdict.
@@ -139,55 +85,6 @@ Step connect_and_check(ssh_session session, const SshTarget& target, const Verdi
   verdict->set(HostKeySeen{target.host, target.port, *observed, openssh_evidence(session, target)});
   say_goodbye(session);
   return std::unexpected(verdict_message(*observed, target.host, target.port));
-}
-
-Step key_file_login(ssh_session session, const KeyFileCredentials& credentials, const Cancelled& cancelled) {
-  auto key = load_key(credentials);
-  if (!key) return std::unexpected(key.error());
-  if (cancelled()) {
-    ssh_key_free(*key);
-    return {};
-  }
-  const int rc = ssh_userauth_publickey(session, nullptr, *key);
-  ssh_key_free(*key);
-  return auth_result(session, rc);
-}
-
-// Each way in, in order, until one is accepted; when none is, the error names every one tried
-// and why it failed, so the person knows what to fix.
-Step public_key_logins(ssh_session session, const PublicKeyCredentials& ways, const Cancelled& cancelled) {
-  // A single key file keeps its own error text.
-  if (!ways.agent && ways.keys.size() == 1) return key_file_login(session, ways.keys.front(), cancelled);
-  std::vector<std::string> tried;
-  if (ways.agent) {
-    if (cancelled()) return {};
-    int rc = ssh_userauth_agent(session, nullptr);
-    if (rc == SSH_AUTH_SUCCESS) return {};
-    tried.push_back(rc == SSH_AUTH_ERROR ? fmt::format("ssh-agent ({})", library_error(session)) : "ssh-agent (no key accepted)");
-  }
-  for (const KeyFileCredentials& key : ways.keys) {
-    if (cancelled()) return {};
-    auto step = key_file_login(session, key, cancelled);
-    if (step) return step;
-    const std::string& why = step.error();
-    tried.push_back(why.starts_with("load key ") ? why.substr(9)
-                    : why == "Authentication failed" ? fmt::format("{} (refused)", key.path.string())
-                                                     : fmt::format("{} ({})", key.path.string(), why));
-  }
-  if (cancelled()) return {};
-  return std::unexpected(fmt::format("Authentication failed; tried {}", fmt::join(tried, "; ")));
-}
-
-Step authenticate(ssh_session session, const SshTarget& target, const Cancelled& cancelled) {
-  if (cancelled()) return {};
-  if (const auto* password = std::get_if<PasswordCredentials>(&target.credentials)) {
-    return auth_result(session,
-                       ssh_userauth_password(session, nullptr, password->password.c_str()));
-  }
-  if (const auto* ways = std::get_if<PublicKeyCredentials>(&target.credentials)) {
-    return public_key_logins(session, *ways, cancelled);
-  }
-  return key_file_login(session, std::get<KeyFileCredentials>(target.credentials), cancelled);
 }
 
 std::expected<ChannelPtr, std::string> open_shell(ssh_session session, const SshTarget& target) {

@@ -31,13 +31,8 @@ std::expected<HostKeyVerdict, std::string> judge_server_key(ssh_key key, const S
 // is sent before the key is trusted. A refused key leaves its verdict in `verdict`.
 Step connect_and_check(ssh_session session, const SshTarget& target, const VerdictCell& verdict);
 
-// True once the session's handle is gone.
-using Cancelled = std::function<bool()>;
-
-// One method only, the one the credentials name; no fallback and no prompt. Nothing is sent
-// once `cancelled` holds (it is asked again after a key file was loaded and decrypted, which
-// can take a while); the result is then success with nothing done.
-Step authenticate(ssh_session session, const SshTarget& target, const Cancelled& cancelled);
+// The library's own text for its last error.
+std::string library_error(ssh_session session);
 
 std::expected<ChannelPtr, std::string> open_shell(ssh_session session, const SshTarget& target);
 

@@ -15,11 +15,7 @@ std::vector<fs::path> candidate_key_files() {
 
 std::expected<SshCredentials, std::string> resolve_credentials(
     bool public_key, const std::vector<fs::path>& candidates) {
-  if (!public_key) {
-    auto password = vexa::sys::env("REMOTE_SSH_PASSWORD");
-    if (!password) return std::unexpected(std::string("no SSH password: set REMOTE_SSH_PASSWORD"));
-    return PasswordCredentials{std::move(*password)};
-  }
+  if (!public_key) return PasswordCredentials{vexa::sys::env("REMOTE_SSH_PASSWORD")};
   PublicKeyCredentials keys;
   auto agent = vexa::sys::env("SSH_AUTH_SOCK");
   keys.agent = agent && !agent->empty();

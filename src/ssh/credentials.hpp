@@ -10,7 +10,8 @@
 namespace ssh {
 
 struct PasswordCredentials {
-  std::string password;
+  // None: the worker asks the server which methods it offers, then the keyring and the person.
+  std::optional<std::string> password;
   bool operator==(const PasswordCredentials&) const = default;
 };
 struct KeyFileCredentials {
@@ -31,8 +32,9 @@ using SshCredentials = std::variant<PasswordCredentials, KeyFileCredentials, Pub
 std::vector<std::filesystem::path> candidate_key_files();
 
 // Public key: the agent named by SSH_AUTH_SOCK, then REMOTE_SSH_KEY as given, then every
-// candidate that exists, each with the passphrase from REMOTE_SSH_KEY_PASSPHRASE. Otherwise the
-// password from REMOTE_SSH_PASSWORD. Empty values count as set, except an empty SSH_AUTH_SOCK.
+// candidate that exists, each with the passphrase from REMOTE_SSH_KEY_PASSPHRASE (none: asked
+// for when a key turns out to be encrypted). Otherwise the password from REMOTE_SSH_PASSWORD,
+// or none, to be asked for. Empty values count as set, except an empty SSH_AUTH_SOCK.
 std::expected<SshCredentials, std::string> resolve_credentials(
     bool public_key, const std::vector<std::filesystem::path>& candidates);
 

@@ -29,7 +29,8 @@ std::expected<std::unique_ptr<SshSession>, std::string> start_ssh_session(SshTar
   // std::function needs a copyable body; the link itself holds move-only queue ends.
   auto link = std::make_shared<WorkerLink>(WorkerLink{std::move(target), session->status,
                                                       session->verdict, std::move(output.sender),
-                                                      std::move(input.receiver), session->wake});
+                                                      std::move(input.receiver), session->wake,
+                                                      session->prompts.shared()});
   try {
     vexa::sys::spawn_detached("remote-ssh", [link] { run_worker(*link); });
   } catch (const std::system_error& error) {

@@ -57,6 +57,10 @@ struct SshTarget {
   std::uint16_t rows = 24;
   // A connection with no traffic either way for this long is closed.
   std::chrono::milliseconds idle_timeout = std::chrono::hours(1);
+  // The keyring holds what the person asked to remember under the profile's id and the host.
+  // Off, it is neither read nor written (tests without a private keyring leave it off).
+  std::string profile_id{};
+  bool use_keyring = false;
 };
 
 class SshSession {

@@ -2,6 +2,7 @@
 
 #include "ssh/connect.hpp"
 #include "ssh/event_loop.hpp"
+#include "ssh/login.hpp"
 #include "ssh/shell_pump.hpp"
 
 namespace ssh {
@@ -31,7 +32,7 @@ Step run_session(WorkerLink& link, EventLoop& loop) {
   if (auto step = connect_and_check(session, link.target, link.verdict); !step) return step;
   const Cancelled cancelled = [&link] { return dropped(link); };
   if (cancelled()) return {};
-  if (auto step = authenticate(session, link.target, cancelled); !step) return step;
+  if (auto step = authenticate({session, link.target, cancelled, link.prompts}); !step) return step;
   if (cancelled()) return {};
   auto channel = open_shell(session, link.target);
   if (!channel) return std::unexpected(channel.error());

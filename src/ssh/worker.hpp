@@ -16,6 +16,8 @@ struct WorkerLink {
   vexa::sys::Sender<OutputChunk> output;
   vexa::sys::Receiver<SshInput> input;
   std::shared_ptr<Wakeup> wake;
+  // Where the worker asks the person for a secret; closed when the handle goes away.
+  std::shared_ptr<vexa::sys::SecretPromptChannel> prompts;
 };
 
 // Runs the whole session on the calling thread and returns when it has ended or failed.

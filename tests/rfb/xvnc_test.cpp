@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "rfb/session.hpp"
+#include "support/prompt_answerer.hpp"
 #include "support/vnc_x11_observer.hpp"
 #include "support/vnc_xvnc_fixture.hpp"
 
@@ -43,6 +44,7 @@ TEST(RfbXvnc, NoneSecurityShowsTheScreenTakesInputAndEnds) {
   auto s = start_vnc_session("127.0.0.1", (*server)->port(), std::nullopt);
   ASSERT_TRUE(s);
   ASSERT_EQ(wait_status_change(*s, SessionStatus::Kind::Connecting), SessionStatus::connected());
+  EXPECT_FALSE(s->prompts->waiting()) << "no password is asked for without VNC Authentication";
   auto first = s->frames->current();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->width, 320);
@@ -125,6 +127,37 @@ TEST(RfbXvnc, VncAuthenticationWithRightAndWrongPassword) {
   EXPECT_FALSE(wrong->frames->current());
   // The good session is unaffected by the failed one.
   EXPECT_EQ(right->status->get(), SessionStatus::connected());
+}
+
+// Without a password from the environment the person is asked; a refusal (the server closes the
+// connection after it) leads to a new connection and the question again, with the server's reason.
+TEST(RfbXvnc, VncAuthenticationAsksThePerson) {
+  using prompt_test::says;
+  using vexa::sys::SecretPrompt;
+  auto server = XvncServer::start({.width = 200, .height = 100, .password = "s3cret!x"});
+  ASSERT_TRUE(server) << server.error();
+  const SecretPrompt first{SecretPrompt::Kind::VncPassword,
+                           "VNC password for 127.0.0.1:" + std::to_string((*server)->port()), "",
+                           {{"Password", false}}, "", 1, false};
+
+  auto s = start_vnc_session("127.0.0.1", (*server)->port(), std::nullopt);
+  ASSERT_TRUE(s);
+  prompt_test::PromptAnswerer person(s->prompts.shared(), {says("guess"), says("s3cret!x")});
+  ASSERT_EQ(wait_status_change(*s, SessionStatus::Kind::Connecting), SessionStatus::connected())
+      << s->status->get().text;
+  const auto seen = person.seen();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], first);
+  EXPECT_EQ(seen[1].attempt, 2);
+  EXPECT_EQ(seen[1].refusal, "Authentication failure");
+  EXPECT_EQ(seen[1].title, first.title);
+
+  auto cancelled = start_vnc_session("127.0.0.1", (*server)->port(), std::nullopt);
+  ASSERT_TRUE(cancelled);
+  prompt_test::PromptAnswerer nobody(cancelled->prompts.shared(), {prompt_test::cancels()});
+  EXPECT_EQ(wait_status_change(*cancelled, SessionStatus::Kind::Connecting),
+            SessionStatus::failed("Sign-in cancelled"));
+  EXPECT_EQ(nobody.seen().size(), 1u);
 }
 
 }  // namespace

@@ -34,7 +34,6 @@ TEST(Credentials, Rules) {
   using Env = std::optional<std::string>;
   using Keys = ssh::PublicKeyCredentials;
   const std::string no_key = "no SSH key: start ssh-agent, set REMOTE_SSH_KEY or add ~/.ssh/id_ed25519";
-  const std::string no_password = "no SSH password: set REMOTE_SSH_PASSWORD";
   struct Case {
     const char* name;
     bool public_key;
@@ -44,7 +43,7 @@ TEST(Credentials, Rules) {
   } cases[] = {
       {"password", false, "/agent", "/k", "pp", "hunter2", {ed}, PasswordCredentials{"hunter2"}},
       {"empty password counts", false, {}, {}, {}, "", {}, PasswordCredentials{""}},
-      {"no password", false, {}, "/k", {}, {}, {ec}, std::unexpected(no_password)},
+      {"no password: asked for later", false, {}, "/k", {}, {}, {ec}, PasswordCredentials{std::nullopt}},
       {"key variable first, unchecked, then every candidate",
        true, {}, "/does/not/exist", {}, {}, {ed, ec, rsa},
        Keys{false, {{"/does/not/exist", std::nullopt}, {ec, std::nullopt}, {rsa, std::nullopt}}}},

@@ -13,76 +13,22 @@
 
 #include "ssh/host_key.hpp"
 #include "ssh/screen_text.hpp"
+#include "ssh/test_client.hpp"
 #include "ssh/test_env.hpp"
 #include "support/ssh_server_fixture.hpp"
 #include "vt/drain.hpp"
 
 namespace {
 
+using ssh_test::bytes;
+using ssh_test::Client;
+using ssh_test::identity_of;
 using ssh_test::KeyKind;
 using ssh_test::KeyPair;
+using ssh_test::options;
 using ssh_test::ServerOptions;
 using ssh_test::SshServerFixture;
 using Status = vexa::sys::SessionStatus;
-
-std::vector<std::uint8_t> bytes(const std::string& text) {
-  return {text.begin(), text.end()};
-}
-
-template <typename Edit>
-ServerOptions options(Edit edit) {
-  ServerOptions chosen;
-  edit(chosen);
-  return chosen;
-}
-
-ssh::HostKeyIdentity identity_of(const KeyPair& key) {
-  return ssh::host_key_identity(key.key());
-}
-
-// One client session with its own private trust store.
-struct Client {
-  ssh_test::TempDir temp;
-  std::filesystem::path store;
-  std::unique_ptr<ssh::SshSession> session;
-  std::string output;
-
-  Client() : store(temp / "store" / "known-hosts.json") {
-    std::filesystem::create_directory(temp / "store");
-    ::chmod((temp / "store").c_str(), 0700);
-  }
-
-  void pin(const SshServerFixture& server, const KeyPair& key) {
-    ASSERT_TRUE(ssh::trust_host_key(store, "127.0.0.1", server.port(), identity_of(key)));
-  }
-
-  ssh::SshTarget target(const SshServerFixture& server, ssh::SshCredentials credentials) {
-    return ssh::SshTarget{"127.0.0.1", server.port(), "tester", std::move(credentials), store};
-  }
-
-  void start(ssh::SshTarget target) { session = *ssh::start_ssh_session(std::move(target)); }
-  void start_password(const SshServerFixture& server,
-                      const std::string& password = "correct horse") {
-    start(target(server, ssh::PasswordCredentials{password}));
-  }
-
-  Status status() const { return session->status->get(); }
-
-  bool wait_status(Status::Kind kind) {
-    return SshServerFixture::wait_until([&] { return status().kind == kind; });
-  }
-  // Drains like the UI does at each frame, until `text` has arrived.
-  bool wait_output(const std::string& text) {
-    return SshServerFixture::wait_until([&] {
-      drain();
-      return output.find(text) != std::string::npos;
-    });
-  }
-  void drain() {
-    while (auto chunk = session->output.try_recv()) output.append(chunk->begin(), chunk->end());
-  }
-  void send(const std::string& text) { ASSERT_TRUE(ssh::send_ssh_input(*session, bytes(text))); }
-};
 
 TEST(SshSession, UnpinnedKeyIsRefusedBeforeAnyAuthentication) {
   for (KeyKind kind : {KeyKind::Ed25519, KeyKind::Ecdsa, KeyKind::Rsa}) {
@@ -242,8 +188,6 @@ TEST(SshSession, KeyFileAuthentication) {
   authorized->write_private(keys / "plain");
   authorized->write_private(keys / "locked", std::string("open sesame"));
   KeyPair::shared(KeyKind::Ecdsa)->write_private(keys / "stranger");
-  const std::string undecodable_locked =
-      "cannot decode the private key (encrypted without a passphrase, or unsupported format)";
   const std::string wrong_passphrase =
       "cannot decode the private key (wrong passphrase or unsupported format)";
   struct Case {
@@ -254,7 +198,6 @@ TEST(SshSession, KeyFileAuthentication) {
       {"plain", std::nullopt, ""},
       {"plain", "ignored for a plain key", ""},
       {"locked", "open sesame", ""},
-      {"locked", std::nullopt, "load key {}: " + undecodable_locked},
       {"locked", "guess", "load key {}: " + wrong_passphrase},
       {"missing", std::nullopt, "load key {}: No such file or directory"},
       {"stranger", std::nullopt, "Authentication failed"},

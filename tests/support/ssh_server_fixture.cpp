@@ -82,6 +82,11 @@ std::string SshServerFixture::received() const {
   return received_;
 }
 
+std::vector<std::string> SshServerFixture::passwords_tried() const {
+  std::lock_guard lock(mutex_);
+  return passwords_tried_;
+}
+
 std::string SshServerFixture::last_end() const {
   std::lock_guard lock(mutex_);
   return last_end_;

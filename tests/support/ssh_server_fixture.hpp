@@ -35,6 +35,14 @@ inline std::uint8_t flood_byte(std::uint64_t i) {
   return static_cast<std::uint8_t>('a' + (i / 64 + i) % 26);
 }
 
+// One keyboard-interactive round: what the server shows, and the answers it wants back.
+struct KbdintRound {
+  std::string name;
+  std::string instruction;
+  std::vector<std::pair<std::string, bool>> prompts;  // text, echo
+  std::vector<std::string> answers;
+};
+
 struct ServerOptions {
   KeyKind host_key = KeyKind::Ed25519;
   std::string user = "tester";
@@ -45,6 +53,10 @@ struct ServerOptions {
   // Accepted connections wait this long before the server starts its side of the handshake,
   // so a client can be caught while it is still connecting.
   std::chrono::milliseconds hold_before_handshake{0};
+  bool offer_password = true;  // off: password requests are refused and not offered
+  // Keyboard-interactive, offered when not empty: the rounds in order; a wrong answer refuses
+  // the attempt and the next one starts again at the first round.
+  std::vector<KbdintRound> kbdint;
 };
 
 // The name of every connection thread (for per-thread CPU figures in benchmarks).
@@ -71,6 +83,8 @@ class SshServerFixture {
 
   int connections() const { return connections_; }
   int auth_attempts() const { return auth_attempts_; }  // every userauth request, "none" too
+  // The passwords tried, in order (what the client sent, for tests that check retries).
+  std::vector<std::string> passwords_tried() const;
   int shells() const { return shells_; }
   PtyRequest last_pty() const;
   // The cipher the last logged-in connection encrypts its output with ("" when none).
@@ -87,6 +101,7 @@ class SshServerFixture {
   void accept_loop();
   void serve(ssh_session session);
   bool authenticate_and_open(ssh_session session, ssh_channel* channel);
+  bool answer_auth(ssh_session session, ssh_message message, std::size_t* round);
   void run_shell(ssh_session session, ssh_channel channel);
   void run_command(ssh_channel channel, const std::string& line, bool* done);
 
@@ -99,6 +114,7 @@ class SshServerFixture {
   std::string last_cipher_;
   std::string received_;
   std::string last_end_;
+  std::vector<std::string> passwords_tried_;
   std::vector<int> live_fds_;
   std::vector<std::thread> threads_;
   std::atomic<bool> stopping_{false};

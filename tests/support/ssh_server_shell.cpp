@@ -16,14 +16,73 @@ bool key_accepted(ssh_message message, const std::shared_ptr<KeyPair>& authorize
          ssh_key_cmp(ssh_message_auth_pubkey(message), authorized->key(), SSH_KEY_CMP_PUBLIC) == 0;
 }
 
+void send_round(ssh_message message, const KbdintRound& round) {
+  std::vector<const char*> texts;
+  std::vector<char> echoes;
+  for (const auto& [text, echo] : round.prompts) {
+    texts.push_back(text.c_str());
+    echoes.push_back(echo ? 1 : 0);
+  }
+  ssh_message_auth_interactive_request(message, round.name.c_str(), round.instruction.c_str(),
+                                       static_cast<unsigned>(texts.size()), texts.data(), echoes.data());
+}
+
+bool answers_match(ssh_session session, const KbdintRound& round) {
+  if (ssh_userauth_kbdint_getnanswers(session) != static_cast<int>(round.answers.size())) return false;
+  for (std::size_t i = 0; i < round.answers.size(); ++i) {
+    const char* answer = ssh_userauth_kbdint_getanswer(session, static_cast<unsigned>(i));
+    if (!answer || round.answers[i] != answer) return false;
+  }
+  return true;
+}
+
+// Keyboard-interactive: true once the last round was answered right. A request (not a
+// response) starts at the first round; `round` is where this connection stands.
+bool answer_kbdint(ssh_session session, ssh_message message, const ServerOptions& options, std::size_t* round) {
+  if (!ssh_message_auth_kbdint_is_response(message)) {
+    *round = 0;
+  } else if (!answers_match(session, options.kbdint[*round])) {
+    *round = 0;
+    return false;
+  } else if (++*round == options.kbdint.size()) {
+    ssh_message_auth_reply_success(message, 0);
+    return true;
+  }
+  send_round(message, options.kbdint[*round]);
+  return true;
+}
+
+int offered_methods(const ServerOptions& options) {
+  int methods = SSH_AUTH_METHOD_PUBLICKEY;
+  if (options.offer_password) methods |= SSH_AUTH_METHOD_PASSWORD;
+  if (!options.kbdint.empty()) methods |= SSH_AUTH_METHOD_INTERACTIVE;
+  return methods;
+}
+
+}  // namespace
+
 // Answers one userauth request; true once the user is in.
-bool answer_auth(ssh_message message, const ServerOptions& options) {
-  const bool user_ok = options.user == ssh_message_auth_user(message);
+bool SshServerFixture::answer_auth(ssh_session session, ssh_message message, std::size_t* round) {
+  const ServerOptions& options = options_;
+  // A keyboard-interactive response names no user: its request did.
+  const char* user = ssh_message_auth_user(message);
+  const bool user_ok = user ? options.user == user : ssh_message_auth_kbdint_is_response(message) != 0;
   switch (ssh_message_subtype(message)) {
-    case SSH_AUTH_METHOD_PASSWORD:
-      if (user_ok && options.password == ssh_message_auth_password(message)) {
+    case SSH_AUTH_METHOD_PASSWORD: {
+      const char* password = ssh_message_auth_password(message);
+      {
+        std::lock_guard lock(mutex_);
+        passwords_tried_.push_back(password ? password : "");
+      }
+      if (options.offer_password && user_ok && password && options.password == password) {
         ssh_message_auth_reply_success(message, 0);
         return true;
+      }
+      break;
+    }
+    case SSH_AUTH_METHOD_INTERACTIVE:
+      if (user_ok && !options.kbdint.empty() && answer_kbdint(session, message, options, round)) {
+        return *round == options.kbdint.size();
       }
       break;
     case SSH_AUTH_METHOD_PUBLICKEY:
@@ -41,15 +100,14 @@ bool answer_auth(ssh_message message, const ServerOptions& options) {
     default:
       break;
   }
-  ssh_message_auth_set_methods(message, SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_PUBLICKEY);
+  ssh_message_auth_set_methods(message, offered_methods(options));
   ssh_message_reply_default(message);
   return false;
 }
 
-}  // namespace
-
 bool SshServerFixture::authenticate_and_open(ssh_session session, ssh_channel* channel) {
   bool shell = false;
+  std::size_t round = 0;
   while (!shell) {
     ssh_message message = ssh_message_get(session);
     if (!message) return false;
@@ -57,7 +115,7 @@ bool SshServerFixture::authenticate_and_open(ssh_session session, ssh_channel* c
     const int subtype = ssh_message_subtype(message);
     if (type == SSH_REQUEST_AUTH) {
       ++auth_attempts_;
-      answer_auth(message, options_);
+      answer_auth(session, message, &round);
     } else if (type == SSH_REQUEST_CHANNEL_OPEN && subtype == SSH_CHANNEL_SESSION && !*channel) {
       *channel = ssh_message_channel_request_open_reply_accept(message);
     } else if (type == SSH_REQUEST_CHANNEL && subtype == SSH_CHANNEL_REQUEST_PTY) {
