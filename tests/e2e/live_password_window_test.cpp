@@ -31,6 +31,8 @@ TEST(LiveWindow, APasswordIsAskedForRetriedAfterARefusalAndKeptOutOfEveryFile) {
   ssh_test::SshServerFixture server;
   E2eDocument doc;
   TempDir dir("vexa-e2e-password");
+  // The trust store refuses a folder others may write to.
+  std::filesystem::permissions(dir.path, std::filesystem::perms::owner_all);
   auto trust_file = dir.path / "known-hosts.json";
   auto stderr_file = dir.path / "stderr.txt";
   ASSERT_TRUE(ssh::trust_host_key(trust_file, "127.0.0.1", server.port(), ssh::host_key_identity(server.host_key()->key())));
