@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "vt/ascii_run.hpp"
+#include "vt/decimal_digits.hpp"
 #include "vt/parser_bytes.hpp"
 
 namespace vt {
@@ -80,6 +81,12 @@ const std::uint8_t* Parser::fast_csi(H& h, const std::uint8_t* p, const std::uin
     bool starts_param = true;
     for (;;) {
       std::uint32_t value = 0;
+      if (end - q >= 8) {
+        DigitRun run = leading_digits(q);
+        value = std::min<std::uint32_t>(run.value, kMaxCsiValue);
+        q += run.length;
+      }
+      // Digits near the chunk's end, or past the eighth.
       unsigned digit;
       while (q != end && (digit = static_cast<unsigned>(*q) - '0') <= 9) {
         value = std::min<std::uint32_t>(value * 10 + digit, kMaxCsiValue);

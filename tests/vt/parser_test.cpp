@@ -149,6 +149,10 @@ const Case kCases[] = {
     {"csi empty params", "\x1b[;5;H", {"CSI0;5;0H"}},
     {"csi subparams", "\x1b[38:2::1:2:3;1m", {"CSI38:2:0:1:2:3;1m"}},
     {"csi saturates", "\x1b[99999;65535;65536H", {"CSI65535;65535;65535H"}},
+    // Numbers of every length around the eight digits read at once, with room after them.
+    {"csi long numbers",
+     "\x1b[0000000012;00000005;0065535;0065536;123456789;7;12345678:1mab",
+     {"CSI12;5;65535;65535;65535;7;65535:1m", "a", "b"}},
     {"csi private marker", "\x1b[?1049h", {"CSI?1049h"}},
     {"csi intermediates", "\x1b[1 q\x1b[!p", {"CSI1[ ]q", "CSI[!]p"}},
     {"csi three intermediates", "\x1b[1 !\"p", {"CSI1[ ][!]p overflow"}},
