@@ -21,6 +21,11 @@ void RemoteApp::handle_event(const vexa_ui::Event& event) {
     ~AfterEvent() { run(); }
   } after{release_hidden};
   if (!std::holds_alternative<vexa_ui::PointerMove>(event) && tooltips.dismiss()) needs_repaint_ = true;
+  // Keys and clicks arrive only while the window has the focus.
+  if (std::holds_alternative<vexa_ui::Key>(event) || std::holds_alternative<vexa_ui::PointerButton>(event)) {
+    if (!window.focused) needs_repaint_ = true;
+    window.focused = true;
+  }
   if (auto* key = std::get_if<vexa_ui::Key>(&event)) {
     handle_key(*key);
     return;
@@ -41,6 +46,8 @@ void RemoteApp::handle_event(const vexa_ui::Event& event) {
     // Releases typed or clicked after this go to another window; the session must not keep
     // holding what was down.
     session::release_held_input(live.sessions);
+    window.focused = false;
+    needs_repaint_ = true;
     return;
   }
   handle_pointer(event);

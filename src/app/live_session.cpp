@@ -3,6 +3,7 @@
 #include "app/remote_app.hpp"
 #include "device/input.hpp"
 #include "session/input_routing.hpp"
+#include "session/terminal_fit.hpp"
 #include "ssh/input.hpp"
 #include "vt/drain.hpp"
 
@@ -36,6 +37,7 @@ void RemoteApp::frame_start_session() {
   sync_secret_prompt();
   if (auto* s = live.sessions.ssh_session()) {
     if (vt::drain_output(s->output, *s->terminal)) needs_repaint_ = true;
+    session::send_terminal_replies(live.sessions);
   }
   if (auto* d = live.sessions.device_session()) {
     if (auto picture = device::take_picture(*d)) {

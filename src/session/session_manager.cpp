@@ -37,6 +37,8 @@ LiveSession SessionManager::start_ssh(const profiles::ConnectionProfile& p) {
   target.user = user;
   target.credentials = std::move(*credentials);
   target.store_path = *store;
+  target.columns = terminal_size.columns;
+  target.rows = terminal_size.rows;
   if (auto home = text_env("HOME"); home && !home->empty()) {
     target.openssh_known_hosts = std::filesystem::path(*home) / ".ssh" / "known_hosts";
   }

@@ -56,6 +56,13 @@ struct SurfaceMemory {
   std::optional<vexa_ui::ImagePixels> picture;  // the device stream's newest picture
 };
 
+// The terminal grid the session surface holds, in cells.
+struct TerminalSize {
+  std::uint16_t columns = 80;
+  std::uint16_t rows = 24;
+  bool operator==(const TerminalSize&) const = default;
+};
+
 class SessionManager {
  public:
   enum class Started { Exhausted, NotReady, Started };
@@ -82,6 +89,8 @@ class SessionManager {
   device::DeviceStreams streams;
 
   SurfaceMemory surface;
+  // Kept across sessions: the next SSH session asks for a pseudo-terminal of this size.
+  TerminalSize terminal_size;
 
   // For tests of the exhaustion path.
   void set_identity_for_test(SessionId id) { identity_ = id; }

@@ -1,7 +1,9 @@
 // The live session surfaces: the terminal and the remote desktop or device picture.
 #include <fmt/format.h>
 
+#include "app/views/terminal_view.hpp"
 #include "app/views/views.hpp"
+#include "session/terminal_fit.hpp"
 #include "platform/sys/text.hpp"
 #include "platform/ui/theme.hpp"
 
@@ -11,44 +13,15 @@ using namespace vexa_ui;
 
 namespace {
 
-constexpr double kCellWidth = 8.4;
-constexpr double kLineHeight = 21;
-
-
-void draw_terminal(Ui& ui, const vt::TerminalScreen& screen, Rect surface) {
-  const auto& palette = TerminalPalette::dark();
-  ui.scene.fill_rect(surface, palette.background);
-  ui.scene.push_clip(surface);
-  double ox = surface.x + 16, oy = surface.y + 16;
-  std::string run;
-  for (std::size_t r = 0; r < screen.height(); ++r) {
-    auto row = screen.row(r);
-    double y = oy + kLineHeight * static_cast<double>(r);
-    std::size_t c = 0;
-    while (c < row.size()) {
-      const auto& first = row[c];
-      std::size_t end = c;
-      run.clear();
-      while (end < row.size() && row[end].foreground == first.foreground &&
-             row[end].has(vt::attr::kBold) == first.has(vt::attr::kBold)) {
-        if (row[end].character != 0) vexa::sys::append_utf8(run, row[end].character);
-        ++end;
-      }
-      Color color = first.foreground.kind() == vt::Color::Kind::Indexed
-                        ? palette.indexed[std::min<std::uint8_t>(first.foreground.index(), 15)]
-                        : palette.foreground;
-      // Runs of blanks draw nothing visible; skip recording them.
-      if (run.find_first_not_of(' ') != std::string::npos) {
-        ui.text.draw_mono(ui.scene, run, color, {ox + kCellWidth * static_cast<double>(c), y}, 14,
-                           first.has(vt::attr::kBold) ? FontWeight::Bold : FontWeight::Regular);
-      }
-      c = end;
-    }
-  }
-  ui.scene.fill_rect({ox + kCellWidth * static_cast<double>(screen.cursor_column()),
-                       oy + kLineHeight * static_cast<double>(screen.cursor_row()), kCellWidth, 16.8},
-                      palette.foreground.with_alpha(0.6f));
-  ui.scene.pop_clip();
+void draw_terminal(LiveState& live, const WindowState& window, Ui& ui, ssh::SshSession& session, Rect surface) {
+  auto metrics = terminal_metrics(ui.text);
+  live.cell_width = metrics.cell_width;
+  live.cell_height = metrics.cell_height;
+  auto grid = terminal_grid(surface, metrics);
+  session::fit_terminal(live.sessions, grid.columns, grid.rows);
+  session.terminal->copy_to(live.terminal_copy);
+  draw_terminal_cells(ui.scene, ui.text, live.terminal_copy, surface, metrics,
+                      window.focused ? CursorLook::Block : CursorLook::Hollow);
 }
 
 }  // namespace
@@ -70,7 +43,7 @@ Rect fitted_image_rect(Rect surface, double w, double h, bool fit) {
 
 bool draw_live_surface(LiveState& live, const WindowState& window, Ui& ui, Rect surface) {
   if (auto* ssh_session = live.sessions.ssh_session()) {
-    draw_terminal(ui, *ssh_session->terminal, surface);
+    draw_terminal(live, window, ui, *ssh_session, surface);
     return true;
   }
   auto& memory = live.sessions.surface;
