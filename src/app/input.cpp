@@ -160,6 +160,7 @@ void RemoteApp::handle_pointer(const vexa_ui::Event& event) {
     return;
   }
   if (auto* wheel = std::get_if<vexa_ui::Wheel>(&event)) {
+    if (window.screen == Screen::Session && !dialogs.modal_open() && session_pointer(event)) return;
     bool page = is_form(window.screen) || (window.screen == Screen::Session && !live.sessions.live());
     // A dialog takes the wheel for its own text; otherwise the list or the page scrolls.
     double* scroll = dialogs.confirmation ? &dialogs.scroll : window.screen == Screen::List ? &list.scroll : page ? &window.page_scroll : nullptr;

@@ -108,7 +108,7 @@ Color terminal_color(vt::Color color, bool foreground) {
 }
 
 void draw_terminal_cells(Scene& scene, const TextRenderer& text, const vt::ScreenCopy& copy, Rect surface,
-                         TerminalMetrics metrics, CursorLook cursor) {
+                         TerminalMetrics metrics, CursorLook cursor, const std::optional<CopySelection>& selection) {
   const auto& palette = TerminalPalette::dark();
   const double cw = metrics.cell_width, ch = metrics.cell_height;
   const Point origin = terminal_origin(surface);
@@ -126,6 +126,11 @@ void draw_terminal_cells(Scene& scene, const TextRenderer& text, const vt::Scree
       Color bg = resolve(row[c]).background;
       if (bg != palette.background) scene.fill_rect({x_of(c), y, cw * static_cast<double>(end - c), ch}, bg);
       c = end;
+    }
+    if (selection && r >= selection->first_row && r <= selection->last_row) {
+      std::size_t from = r == selection->first_row ? selection->first_column : 0;
+      std::size_t to = r == selection->last_row ? std::min(selection->last_column + 1, row.size()) : row.size();
+      if (from < to) scene.fill_rect({x_of(from), y, cw * static_cast<double>(to - from), ch}, kSelectionColor);
     }
     // Then text, one run per look.
     for (std::size_t c = 0; c < row.size();) {

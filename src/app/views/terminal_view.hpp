@@ -2,6 +2,7 @@
 // The terminal surface: the cell size of the terminal font, how many cells a surface holds, and
 // drawing one copied screen of cells.
 #include <cstddef>
+#include <optional>
 
 #include "platform/ui/geometry.hpp"
 #include "platform/ui/scene.hpp"
@@ -40,9 +41,17 @@ vexa_ui::Color terminal_color(vt::Color color, bool foreground);
 
 enum class CursorLook { Block, Hollow };
 
+// Selected cells in rows of the copy, first to last inclusive (reading order).
+struct CopySelection {
+  std::size_t first_row = 0, first_column = 0;
+  std::size_t last_row = 0, last_column = 0;
+};
+inline constexpr vexa_ui::Color kSelectionColor = vexa_ui::Color::rgb(0x33507A);
+
 // One frame of the terminal: backgrounds as runs, text as runs of one look, decorations and
 // the cursor.
 void draw_terminal_cells(vexa_ui::Scene& scene, const vexa_ui::TextRenderer& text, const vt::ScreenCopy& copy,
-                         vexa_ui::Rect surface, TerminalMetrics metrics, CursorLook cursor);
+                         vexa_ui::Rect surface, TerminalMetrics metrics, CursorLook cursor,
+                         const std::optional<CopySelection>& selection = std::nullopt);
 
 }  // namespace app::views
