@@ -72,7 +72,7 @@ TEST(TerminalView, DrawsBackgroundRunsReverseColoursAndWideCharacters) {
   auto h = Harness::sample();
   FakeSsh ssh(h, h.named("Build Box").id);
   ssh.write("\x1b[41mAB C\x1b[0m \x1b[7mR\x1b[0m \x1b[38;5;196mX\x1b[38;2;1;2;3;48;5;22mY\x1b[0m \xe4\xb8\x96Z\r\n"
-            "\x1b[4mu\x1b[0m\x1b[9ms\x1b[0m\x1b[8mhidden\x1b[0m\x1b[2mf\x1b[0m");
+            "\x1b[4mu\x1b[0m\x1b[9ms\x1b[0m\x1b[8mhidden\x1b[0m\x1b[2mf\x1b[0m\x1b[3;1mib\x1b[0m");
   const auto& scene = h.frame();
   Cells cells{h};
   // One rectangle for the red run "AB C", spaces included.
@@ -101,6 +101,10 @@ TEST(TerminalView, DrawsBackgroundRunsReverseColoursAndWideCharacters) {
   EXPECT_FALSE(text_run(scene, "hidden"));
   ASSERT_TRUE(text_run(scene, "f"));
   EXPECT_LT(text_run(scene, "f")->color.r, palette.foreground.r);
+  ASSERT_TRUE(text_run(scene, "ib"));
+  EXPECT_TRUE(text_run(scene, "ib")->italic);
+  EXPECT_EQ(text_run(scene, "ib")->weight, vexa_ui::FontWeight::Bold);
+  EXPECT_FALSE(text_run(scene, "f")->italic);
   // Screen readers get the text row by row, the wide character once.
   auto value = h.tree().find("remote.session.surface")->value;
   EXPECT_EQ(value.substr(0, value.find('\n')), "AB C R XY \u4e16Z");

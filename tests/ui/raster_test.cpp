@@ -81,9 +81,9 @@ TEST(Raster, ReusedTargetMatchesAFreshOne) {
 
 namespace {
 
-Scene text_scene(const std::string& text, FontWeight weight) {
+Scene text_scene(const std::string& text, FontWeight weight, bool italic = false) {
   Scene s;
-  s.add(TextRun{text, {4, 4}, 14, weight, FontFamily::Mono, 0, Color::rgb(0xFFFFFF)});
+  s.add(TextRun{text, {4, 4}, 14, weight, FontFamily::Mono, 0, Color::rgb(0xFFFFFF), italic});
   return s;
 }
 
@@ -97,15 +97,17 @@ TEST(Raster, ReusedTextLayoutsDrawAsAFreshTargetDoes) {
     std::string text;
     FontWeight weight;
     double scale;
+    bool italic = false;
   };
   const Step steps[] = {{"ls -la", FontWeight::Regular, 1}, {"ls -la", FontWeight::Bold, 1},
                         {"ls -la", FontWeight::Regular, 2}, {"ls -la", FontWeight::Regular, 1},
+                        {"ls -la", FontWeight::Regular, 1, true},
                         {"top", FontWeight::Regular, 1}};
   for (const auto& step : steps) {
     int w = static_cast<int>(80 * step.scale), h = static_cast<int>(24 * step.scale);
     Raster fresh;
-    rasterize(text_scene(step.text, step.weight), fresh, w, h, step.scale, Color::rgb(0x000000));
-    rasterize(text_scene(step.text, step.weight), reused, w, h, step.scale, Color::rgb(0x000000));
+    rasterize(text_scene(step.text, step.weight, step.italic), fresh, w, h, step.scale, Color::rgb(0x000000));
+    rasterize(text_scene(step.text, step.weight, step.italic), reused, w, h, step.scale, Color::rgb(0x000000));
     EXPECT_EQ(fresh.pixels, reused.pixels) << step.text << " at scale " << step.scale;
     bool drawn = false;
     for (int y = 0; y < h && !drawn; ++y) {

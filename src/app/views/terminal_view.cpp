@@ -158,7 +158,8 @@ void draw_terminal_cells(Scene& scene, const TextRenderer& text, const vt::Scree
         run.erase(run.find_last_not_of(' ') + 1);
         if (!run.empty()) {
           text.draw_mono(scene, run, look.foreground, {x, y}, kTerminalFontSize,
-                         first.has(vt::attr::kBold) ? FontWeight::Bold : FontWeight::Regular);
+                         first.has(vt::attr::kBold) ? FontWeight::Bold : FontWeight::Regular,
+                         first.has(vt::attr::kItalic));
         }
         if (first.has(vt::attr::kUnderline)) scene.fill_rect({x, y + ch - 2, width, 1}, look.foreground);
         if (first.has(vt::attr::kStrikethrough)) scene.fill_rect({x, y + std::round(ch / 2), width, 1}, look.foreground);
@@ -181,7 +182,7 @@ void draw_terminal_cells(Scene& scene, const TextRenderer& text, const vt::Scree
         run.clear();
         append_cell(run, cell);
         text.draw_mono(scene, run, look.background, {box.x, box.y}, kTerminalFontSize,
-                       cell.has(vt::attr::kBold) ? FontWeight::Bold : FontWeight::Regular);
+                       cell.has(vt::attr::kBold) ? FontWeight::Bold : FontWeight::Regular, cell.has(vt::attr::kItalic));
       }
     }
   }

@@ -82,10 +82,11 @@ struct LayoutCache {
     key.append(reinterpret_cast<const char*>(&t.wrap_width), sizeof t.wrap_width);
     key.push_back(static_cast<char>(t.weight));
     key.push_back(static_cast<char>(t.family));
+    key.push_back(static_cast<char>(t.italic));
     auto [it, added] = entries.try_emplace(key);
     if (added) {
       it->second.layout = pango_layout_new(context);
-      configure_layout(it->second.layout, t.text, t.size, t.weight, t.family, t.wrap_width);
+      configure_layout(it->second.layout, t.text, t.size, t.weight, t.family, t.wrap_width, t.italic);
     }
     it->second.used = frame;
     return it->second.layout;
