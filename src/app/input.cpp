@@ -3,6 +3,7 @@
 
 #include "app/remote_app.hpp"
 #include "session/input_routing.hpp"
+#include "session/terminal_input.hpp"
 
 namespace app {
 
@@ -23,7 +24,11 @@ void RemoteApp::handle_event(const vexa_ui::Event& event) {
   if (!std::holds_alternative<vexa_ui::PointerMove>(event) && tooltips.dismiss()) needs_repaint_ = true;
   // Keys and clicks arrive only while the window has the focus.
   if (std::holds_alternative<vexa_ui::Key>(event) || std::holds_alternative<vexa_ui::PointerButton>(event)) {
-    if (!window.focused) needs_repaint_ = true;
+    if (!window.focused) {
+      // No event says the focus came back; the first key or click after its loss does.
+      needs_repaint_ = true;
+      if (window.screen == Screen::Session) session::terminal_focus(live.sessions, true);
+    }
     window.focused = true;
   }
   if (auto* key = std::get_if<vexa_ui::Key>(&event)) {
@@ -46,6 +51,7 @@ void RemoteApp::handle_event(const vexa_ui::Event& event) {
     // Releases typed or clicked after this go to another window; the session must not keep
     // holding what was down.
     session::release_held_input(live.sessions);
+    if (window.focused && window.screen == Screen::Session) session::terminal_focus(live.sessions, false);
     window.focused = false;
     needs_repaint_ = true;
     return;

@@ -83,6 +83,12 @@ void select_click(TerminalView& view, const vt::TerminalScreen& screen, vt::Cell
 
 }  // namespace
 
+void terminal_focus(SessionManager& sessions, bool focused) {
+  auto* s = sessions.ssh_session();
+  if (!s || !s->terminal || s->status->get().kind != vexa::sys::SessionStatus::Kind::Connected) return;
+  if (auto bytes = vt::focus_bytes(focused, s->terminal->modes()); !bytes.empty()) send(*s, bytes);
+}
+
 bool scroll_terminal_view(TerminalView& view, const vt::TerminalScreen& screen, long lines) {
   if (screen.alternate_screen()) return false;
   long next = std::clamp<long>(static_cast<long>(view.scrollback_offset) + lines, 0, static_cast<long>(screen.scrollback().size()));

@@ -13,6 +13,9 @@ void terminal_key(SessionManager& sessions, ssh::SshSession& session, const vexa
 PointerOutcome terminal_pointer(SessionManager& sessions, ssh::SshSession& session, const vexa_ui::Event& event,
                                 double scale);
 
+// The window lost or regained the keyboard: a program that asked for focus reports is told.
+void terminal_focus(SessionManager& sessions, bool focused);
+
 // Scrolls the view back (positive) or towards the output (negative), kept within the scrollback;
 // true when it moved.
 bool scroll_terminal_view(TerminalView& view, const vt::TerminalScreen& screen, long lines);

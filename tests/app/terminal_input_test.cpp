@@ -57,6 +57,21 @@ TEST(TerminalInput, KeysFollowTheCursorAndKeypadModes) {
   }
 }
 
+TEST(TerminalInput, FocusReportsOnlyWhenAsked) {
+  auto h = Harness::sample();
+  FakeSsh ssh(h, h.named("Build Box").id);
+  ssh.sent();
+  h.app->handle_event(vexa_ui::FocusLost{});
+  h.type("a");
+  EXPECT_EQ(ssh.sent(), "a");
+  ssh.write("\x1b[?1004h");
+  h.frame();
+  h.app->handle_event(vexa_ui::FocusLost{});
+  h.app->handle_event(vexa_ui::FocusLost{});  // told once
+  h.type("a");
+  EXPECT_EQ(ssh.sent(), "\x1b[O\x1b[Ia");
+}
+
 TEST(TerminalInput, ShiftPageUpAndTheWheelScrollBackUntilOutputOrAKey) {
   auto h = Harness::sample();
   FakeSsh ssh(h, h.named("Build Box").id);

@@ -128,6 +128,7 @@ TEST(TerminalView, CursorIsABlockHollowWithoutFocusAndHiddenWhenAsked) {
   EXPECT_TRUE(hollow);
 
   h.type("x");  // a key means the window has the focus again
+  EXPECT_TRUE(has_fill(h.frame(), cells.at(0, 2), palette.foreground));
   ssh.write("\x1b[?25l");
   EXPECT_FALSE(has_fill(h.frame(), cells.at(0, 2), palette.foreground));
 }
