@@ -1,7 +1,8 @@
 // One frame of the list screen with 1,000 saved connections, in its two halves: recording the
-// scene (RemoteApp::draw) and rasterizing it at 1280x800 with Cairo; and filtering 10,000
-// profiles by a search query. Steady state: the text measurement cache is warm, as it is from
-// the second frame of a running window on.
+// scene (RemoteApp::draw) and rasterizing it at 1280x800 with Cairo; one full 200x60 terminal
+// of coloured text, recorded and rasterized; and filtering 10,000 profiles by a search query.
+// Steady state: the text measurement cache is warm, as it is from the second frame of a
+// running window on.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <fmt/format.h>
@@ -15,6 +16,7 @@
 
 #include "app/descriptor.hpp"
 #include "app/remote_app.hpp"
+#include "app/views/terminal_view.hpp"
 #include "bench/app/png_candidate.hpp"
 #include "bench/app/profile_set.hpp"
 #include "platform/ui/raster.hpp"
@@ -133,6 +135,69 @@ void filter_floor(benchmark::State& state, std::string query) {
   }
 }
 
+// A full 200x60 terminal of coloured text: short words in changing 256-colour foregrounds, every
+// third word on a background, as a coloured listing or an editor with syntax colours looks.
+struct TerminalFrame {
+  vexa_ui::TextRenderer text;
+  vexa_ui::Scene scene;
+  vt::ScreenCopy copy;
+  app::views::TerminalMetrics metrics = app::views::terminal_metrics(text);
+  vexa_ui::Rect surface{0, 0, 200 * metrics.cell_width + 2 * app::views::kTerminalPadding,
+                        60 * metrics.cell_height + 2 * app::views::kTerminalPadding};
+
+  TerminalFrame() {
+    vt::TerminalScreen screen(200, 60);
+    std::string out;
+    for (int row = 0, word = 0; row < 60; ++row) {
+      std::string line;
+      for (int column = 0; column + 8 <= 200; column += 8) {
+        line += fmt::format("\x1b[38;5;{}m", 16 + (word * 37) % 216);
+        if (word % 3 == 0) line += fmt::format("\x1b[48;5;{}m", 232 + word % 24);
+        line += fmt::format("word{:03}\x1b[0m ", word % 1000);
+        ++word;
+      }
+      out += line + "\r\n";
+    }
+    screen.feed({reinterpret_cast<const std::uint8_t*>(out.data()), out.size()});
+    screen.copy_to(copy);
+  }
+  void record() {
+    scene.clear();
+    app::views::draw_terminal_cells(scene, text, copy, surface, metrics, app::views::CursorLook::Block);
+  }
+  int width(double scale) const { return static_cast<int>(surface.width * scale); }
+  int height(double scale) const { return static_cast<int>(surface.height * scale); }
+};
+
+void record_terminal(benchmark::State& state) {
+  TerminalFrame frame;
+  for (auto _ : state) {
+    frame.record();
+    benchmark::DoNotOptimize(frame.scene.items().data());
+  }
+  state.counters["items"] = static_cast<double>(frame.scene.items().size());
+}
+
+void rasterize_terminal(benchmark::State& state, double scale) {
+  TerminalFrame frame;
+  frame.record();
+  vexa_ui::Raster raster;
+  for (auto _ : state) {
+    vexa_ui::rasterize(frame.scene, raster, frame.width(scale), frame.height(scale), scale, vexa_ui::Colors::background);
+    benchmark::DoNotOptimize(raster.pixels.data());
+  }
+}
+
+void clear_terminal(benchmark::State& state, double scale) {
+  TerminalFrame frame;
+  vexa_ui::Raster raster;
+  vexa_ui::Scene empty;
+  for (auto _ : state) {
+    vexa_ui::rasterize(empty, raster, frame.width(scale), frame.height(scale), scale, vexa_ui::Colors::background);
+    benchmark::DoNotOptimize(raster.pixels.data());
+  }
+}
+
 // Collects each run's CPU time per iteration in milliseconds, by name. CPU time, not wall
 // time: on a shared machine the wall clock also counts other processes' turns, and these
 // loops are single-threaded, so on an idle machine the two agree.
@@ -175,6 +240,11 @@ int main(int argc, char** argv) {
   ms(benchmark::RegisterBenchmark("raster/list_1280x800_scale2", rasterize_list, 2.0));
   ms(benchmark::RegisterBenchmark("png/cairo_1280x800", png_write, false));
   ms(benchmark::RegisterBenchmark("png/ours_1280x800", png_write, true));
+  ms(benchmark::RegisterBenchmark("terminal/record_200x60", record_terminal));
+  ms(benchmark::RegisterBenchmark("terminal/raster_200x60", rasterize_terminal, 1.0));
+  ms(benchmark::RegisterBenchmark("terminal/raster_200x60_scale2", rasterize_terminal, 2.0));
+  ms(benchmark::RegisterBenchmark("terminal/clear_200x60", clear_terminal, 1.0));
+  ms(benchmark::RegisterBenchmark("terminal/clear_200x60_scale2", clear_terminal, 2.0));
   for (std::string q : {"web", "prod", "zzz", ""}) {
     std::string tag = q.empty() ? "all" : q;
     ms(benchmark::RegisterBenchmark(("filter/10000_" + tag).c_str(), filter, q));
@@ -190,6 +260,10 @@ int main(int argc, char** argv) {
   line(collector, "app_list_record_1000_query", "record/list_1000_query");
   line(collector, "app_list_raster_1280x800", "raster/list_1280x800", "raster/cairo_clear_1280x800", "cairo_clear");
   line(collector, "app_list_raster_2560x1600", "raster/list_1280x800_scale2", "raster/cairo_clear_2560x1600",
+       "cairo_clear");
+  line(collector, "app_terminal_record_200x60", "terminal/record_200x60");
+  line(collector, "app_terminal_raster_200x60", "terminal/raster_200x60", "terminal/clear_200x60", "cairo_clear");
+  line(collector, "app_terminal_raster_200x60_scale2", "terminal/raster_200x60_scale2", "terminal/clear_200x60_scale2",
        "cairo_clear");
   line(collector, "app_list_png_1280x800", "png/cairo_1280x800");
   line(collector, "app_list_png_1280x800_candidate", "png/ours_1280x800", "png/cairo_1280x800", "cairo_png");

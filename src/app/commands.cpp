@@ -1,5 +1,8 @@
 // The central command handler: what each view command does to the application state.
 #include "app/remote_app.hpp"
+#include "app/views/terminal_view.hpp"
+#include "app/views/views.hpp"
+#include "session/terminal_fit.hpp"
 #include "platform/sys/overloaded.hpp"
 
 namespace app {
@@ -134,6 +137,9 @@ void RemoteApp::save_form() {
 void RemoteApp::start_session(const Uuid& id) {
   auto* p = list.find(id);
   if (!p) return;
+  // The pseudo-terminal asks for the grid the surface will hold.
+  auto grid = views::terminal_grid(views::session_surface(window, p), {live.cell_width, live.cell_height});
+  live.sessions.terminal_size = session::terminal_size(grid.columns, grid.rows);
   auto started = live.sessions.start(*p);
   live.target = {true, id};
   window.screen = Screen::Session;

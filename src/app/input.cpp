@@ -3,6 +3,7 @@
 
 #include "app/remote_app.hpp"
 #include "session/input_routing.hpp"
+#include "session/terminal_input.hpp"
 
 namespace app {
 
@@ -21,6 +22,15 @@ void RemoteApp::handle_event(const vexa_ui::Event& event) {
     ~AfterEvent() { run(); }
   } after{release_hidden};
   if (!std::holds_alternative<vexa_ui::PointerMove>(event) && tooltips.dismiss()) needs_repaint_ = true;
+  // Keys and clicks arrive only while the window has the focus.
+  if (std::holds_alternative<vexa_ui::Key>(event) || std::holds_alternative<vexa_ui::PointerButton>(event)) {
+    if (!window.focused) {
+      // No event says the focus came back; the first key or click after its loss does.
+      needs_repaint_ = true;
+      if (window.screen == Screen::Session) session::terminal_focus(live.sessions, true);
+    }
+    window.focused = true;
+  }
   if (auto* key = std::get_if<vexa_ui::Key>(&event)) {
     handle_key(*key);
     return;
@@ -41,6 +51,9 @@ void RemoteApp::handle_event(const vexa_ui::Event& event) {
     // Releases typed or clicked after this go to another window; the session must not keep
     // holding what was down.
     session::release_held_input(live.sessions);
+    if (window.focused && window.screen == Screen::Session) session::terminal_focus(live.sessions, false);
+    window.focused = false;
+    needs_repaint_ = true;
     return;
   }
   handle_pointer(event);
@@ -153,6 +166,7 @@ void RemoteApp::handle_pointer(const vexa_ui::Event& event) {
     return;
   }
   if (auto* wheel = std::get_if<vexa_ui::Wheel>(&event)) {
+    if (window.screen == Screen::Session && !dialogs.modal_open() && session_pointer(event)) return;
     bool page = is_form(window.screen) || (window.screen == Screen::Session && !live.sessions.live());
     // A dialog takes the wheel for its own text; otherwise the list or the page scrolls.
     double* scroll = dialogs.modal_open() ? &dialogs.scroll : window.screen == Screen::List ? &list.scroll : page ? &window.page_scroll : nullptr;

@@ -3,6 +3,7 @@
 #include "app/remote_app.hpp"
 #include "device/input.hpp"
 #include "session/input_routing.hpp"
+#include "session/terminal_fit.hpp"
 #include "ssh/input.hpp"
 #include "vt/drain.hpp"
 
@@ -35,7 +36,11 @@ void RemoteApp::frame_start_session() {
   if (window.screen != Screen::Session || dialogs.modal_open()) session::release_held_input(live.sessions);
   sync_secret_prompt();
   if (auto* s = live.sessions.ssh_session()) {
-    if (vt::drain_output(s->output, *s->terminal)) needs_repaint_ = true;
+    if (vt::drain_output(s->output, *s->terminal)) {
+      needs_repaint_ = true;
+      live.sessions.surface.terminal.scrollback_offset = 0;  // new output brings the view back down
+    }
+    session::send_terminal_replies(live.sessions);
   }
   if (auto* d = live.sessions.device_session()) {
     if (auto picture = device::take_picture(*d)) {

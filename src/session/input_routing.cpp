@@ -4,7 +4,7 @@
 
 #include "device/input.hpp"
 #include "ssh/input.hpp"
-#include "vt/keys.hpp"
+#include "session/terminal_input.hpp"
 
 namespace session {
 
@@ -14,12 +14,7 @@ bool route_session_key(SessionManager& sessions, const vexa_ui::Key& key) {
   auto status = sessions.status();
   if (!status || status->kind != SK::Connected) return false;
   if (auto* s = sessions.ssh_session()) {
-    if (!key.pressed) return true;
-    std::string bytes = vt::key_bytes(key.key, key.text, {key.modifiers.ctrl, key.modifiers.shift, key.modifiers.alt});
-    if (!bytes.empty()) {
-      // A full or closed queue drops the key; the delivery path reports why.
-      (void)ssh::send_ssh_input(*s, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    }
+    terminal_key(sessions, *s, key);
     return true;
   }
   if (auto* v = sessions.vnc_session()) {
@@ -53,6 +48,11 @@ bool release_held_input(SessionManager& sessions) {
 }
 
 PointerOutcome route_pointer(SessionManager& sessions, const vexa_ui::Event& event, double scale, bool dialog_open) {
+  if (auto* s = sessions.ssh_session()) {
+    auto status = s->status->get();
+    if (dialog_open || status.kind != SK::Connected || !s->terminal) return {};
+    return terminal_pointer(sessions, *s, event, scale);
+  }
   if (auto* d = sessions.device_session()) {
     if (dialog_open) return {};
     std::optional<vexa_ui::Rect> drawn;

@@ -39,6 +39,8 @@ LiveSession SessionManager::start_ssh(const profiles::ConnectionProfile& p) {
   target.store_path = *store;
   target.profile_id = p.id.to_string();
   target.use_keyring = true;
+  target.columns = terminal_size.columns;
+  target.rows = terminal_size.rows;
   if (auto home = text_env("HOME"); home && !home->empty()) {
     target.openssh_known_hosts = std::filesystem::path(*home) / ".ssh" / "known_hosts";
   }

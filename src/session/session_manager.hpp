@@ -1,6 +1,7 @@
 #pragma once
 // The one live-session slot: starting a session replaces the old one and advances the session
 // identity, so work recorded for an older session can tell it was superseded.
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -14,6 +15,9 @@
 #include "rfb/input.hpp"
 #include "rfb/session.hpp"
 #include "ssh/session.hpp"
+#include "platform/ui/event.hpp"
+#include "vt/mouse.hpp"
+#include "vt/selection.hpp"
 
 namespace session {
 
@@ -46,6 +50,26 @@ using LiveSession = std::variant<std::monostate, StartFailed, NotAvailable, Stag
 inline constexpr const char* kIdentityExhausted =
     "remote session identity exhausted; restart the application";
 
+// The terminal view's own state: how far it is scrolled back, the selection, and the pointer.
+struct TerminalView {
+  // Where the last frame drew the grid's first cell, and the cell size, in logical pixels.
+  struct Area {
+    double x = 0, y = 0, cell_width = 1, cell_height = 1;
+  };
+  std::optional<Area> area;
+  std::size_t scrollback_offset = 0;  // lines scrolled back; 0 follows the output
+  // The selection between two history positions (vt/selection.hpp), shown once it has any.
+  std::optional<vt::CellPosition> anchor;
+  std::optional<vt::CellPosition> head;
+  bool selecting = false;  // the primary button is down and drags the selection's head
+  int clicks = 0;          // 1, 2 or 3: character, word or line selection
+  std::chrono::steady_clock::time_point last_click;
+  vt::CellPosition last_click_at;
+  // Pointer events carry no modifiers: those of the latest key event stand for them.
+  vexa_ui::Modifiers modifiers;
+  vt::MouseButton reported_button = vt::MouseButton::None;  // held, as the program was told
+};
+
 // What the session view remembers between frames; cleared whenever a session starts or ends.
 struct SurfaceMemory {
   std::optional<std::uint64_t> last_generation;
@@ -54,6 +78,14 @@ struct SurfaceMemory {
   rfb::VncPointer pointer;
   rfb::VncKeyboard keyboard;  // the keys the VNC session holds on the remote desktop
   std::optional<vexa_ui::ImagePixels> picture;  // the device stream's newest picture
+  TerminalView terminal;
+};
+
+// The terminal grid the session surface holds, in cells.
+struct TerminalSize {
+  std::uint16_t columns = 80;
+  std::uint16_t rows = 24;
+  bool operator==(const TerminalSize&) const = default;
 };
 
 class SessionManager {
@@ -82,6 +114,8 @@ class SessionManager {
   device::DeviceStreams streams;
 
   SurfaceMemory surface;
+  // Kept across sessions: the next SSH session asks for a pseudo-terminal of this size.
+  TerminalSize terminal_size;
 
   // For tests of the exhaustion path.
   void set_identity_for_test(SessionId id) { identity_ = id; }

@@ -8,15 +8,7 @@ namespace ssh {
 
 namespace {
 
-std::expected<void, std::string> queue_input(SshSession& session,
-                                             std::span<const std::uint8_t> bytes,
-                                             vexa::sys::OneshotSender<DeliveryResult> ack) {
-  if (bytes.empty()) return std::unexpected(std::string("SSH input cannot be empty"));
-  if (bytes.size() > kMaxInputBytes) {
-    return std::unexpected(
-        fmt::format("SSH input exceeds the {} KiB per-operation limit", kMaxInputBytes / 1024));
-  }
-  SshInput message{std::move(ack), std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
+std::expected<void, std::string> queue_message(SshSession& session, SshInput message) {
   // A refused message is dropped here, acknowledgement sender included: no ticket exists.
   if (auto refused = session.input.try_send(std::move(message))) {
     return std::unexpected(
@@ -26,6 +18,17 @@ std::expected<void, std::string> queue_input(SshSession& session,
   }
   session.wake->notify();
   return {};
+}
+
+std::expected<void, std::string> queue_input(SshSession& session,
+                                             std::span<const std::uint8_t> bytes,
+                                             vexa::sys::OneshotSender<DeliveryResult> ack) {
+  if (bytes.empty()) return std::unexpected(std::string("SSH input cannot be empty"));
+  if (bytes.size() > kMaxInputBytes) {
+    return std::unexpected(
+        fmt::format("SSH input exceeds the {} KiB per-operation limit", kMaxInputBytes / 1024));
+  }
+  return queue_message(session, SshInput{std::move(ack), std::vector<std::uint8_t>(bytes.begin(), bytes.end()), {}});
 }
 
 }  // namespace
@@ -42,6 +45,11 @@ std::expected<DeliveryTicket, std::string> send_ssh_input_tracked(
     return std::unexpected(queued.error());
   }
   return DeliveryTicket{std::move(receiver), std::nullopt};
+}
+
+std::expected<void, std::string> send_ssh_resize(SshSession& session, std::uint16_t columns,
+                                                 std::uint16_t rows) {
+  return queue_message(session, SshInput{{}, {}, std::pair{columns, rows}});
 }
 
 DeliveryState poll_delivery(DeliveryTicket& ticket) {

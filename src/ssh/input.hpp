@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sys/oneshot.hpp"
@@ -26,6 +27,8 @@ using DeliveryResult = std::expected<void, std::string>;
 struct SshInput {
   vexa::sys::OneshotSender<DeliveryResult> acknowledgement;
   std::vector<std::uint8_t> bytes;
+  // When set (and `bytes` empty), the terminal's new size for the window-change request.
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> resize;
 };
 
 // The receiving end of one tracked message's acknowledgement.
@@ -48,6 +51,11 @@ std::expected<void, std::string> send_ssh_input(SshSession& session,
                                                 std::span<const std::uint8_t> bytes);
 std::expected<DeliveryTicket, std::string> send_ssh_input_tracked(
     SshSession& session, std::span<const std::uint8_t> bytes);
+
+// Queues the window-change request for a terminal now `columns` x `rows` cells; refuses a full
+// or closed queue. Never waits.
+std::expected<void, std::string> send_ssh_resize(SshSession& session, std::uint16_t columns,
+                                                 std::uint16_t rows);
 
 // Never blocks.
 DeliveryState poll_delivery(DeliveryTicket& ticket);

@@ -109,6 +109,14 @@ ShellPump::Flow ShellPump::pump_input() {
 // blocks on a remote that is not reading (it may be waiting for us to read its output). The
 // acknowledgement goes out once the whole message is written, or with the write's error.
 bool ShellPump::write_pending() {
+  if (pending_->resize) {
+    // A refused request leaves the old size on the server; the session goes on.
+    const auto [columns, rows] = *pending_->resize;
+    ssh_channel_change_pty_size(channel_, columns, rows);
+    pending_->acknowledgement.send({});
+    pending_.reset();
+    return true;
+  }
   const std::uint32_t window = ssh_channel_window_size(channel_);
   if (window == 0) return false;
   const std::vector<std::uint8_t>& bytes = pending_->bytes;

@@ -3,8 +3,10 @@
 #include "app/views/views.hpp"
 #include "platform/ui/theme.hpp"
 #include "app_fixture.hpp"
+#include "fake_ssh.hpp"
 
 using namespace app;
+using app_test::FakeSsh;
 using app_test::Harness;
 using vexa_ui::Rect;
 
@@ -25,37 +27,6 @@ TEST(SessionView, ImageRectFitsOrShowsOneToOneCentred) {
   }
 }
 
-namespace {
-
-// A connected SSH session whose input queue the test reads.
-struct FakeSsh {
-  vexa::sys::Receiver<ssh::SshInput> typed;
-  vexa::sys::Sender<ssh::OutputChunk> output;
-
-  explicit FakeSsh(Harness& h, const Uuid& id) {
-    auto session = std::make_unique<ssh::SshSession>();
-    session->terminal = std::make_unique<vt::TerminalScreen>(80, 24);
-    session->wake = std::make_shared<ssh::Wakeup>();
-    session->status->set(vexa::sys::SessionStatus::connected());
-    auto in = vexa::sys::bounded<ssh::SshInput>(256);
-    auto out = vexa::sys::bounded<ssh::OutputChunk>(128);
-    session->input = std::move(in.sender);
-    session->output = std::move(out.receiver);
-    typed = std::move(in.receiver);
-    output = std::move(out.sender);
-    h.app->execute(cmd::Connect{id});  // opens the surface for the profile
-    h.app->live.sessions.set_slot_for_test(session::SshLive{std::move(session)});
-    h.frame();
-  }
-  std::string sent() {
-    std::string all;
-    while (auto m = typed.try_recv()) all.append(m->bytes.begin(), m->bytes.end());
-    return all;
-  }
-};
-
-}  // namespace
-
 TEST(SessionView, TerminalDrawsRunsByColourAndTakesKeys) {
   auto h = Harness::sample();
   FakeSsh ssh(h, h.named("Build Box").id);
@@ -69,7 +40,7 @@ TEST(SessionView, TerminalDrawsRunsByColourAndTakesKeys) {
   ASSERT_GE(mono.size(), 2u);
   EXPECT_EQ(mono[0]->text, "ab");
   EXPECT_EQ(mono[1]->text, "cd");
-  EXPECT_NEAR(mono[1]->origin.x - mono[0]->origin.x, 16.8, 1e-9);
+  EXPECT_NEAR(mono[1]->origin.x - mono[0]->origin.x, 2 * h.app->live.cell_width, 1e-9);
   EXPECT_EQ(mono[1]->color, vexa_ui::TerminalPalette::dark().indexed[1]);
   EXPECT_EQ(h.tree().find("remote.session.surface")->value.substr(0, 4), "abcd");
 

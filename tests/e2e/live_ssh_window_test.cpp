@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <sstream>
 
@@ -217,6 +218,112 @@ TEST(LiveWindow, SshChangedHostKeyForgottenOnTheCardThenWaitsForTrustAgain) {
   status = settled_status(w);
   EXPECT_TRUE(status.starts_with("Connection failed: SSH host key for 127.0.0.1:" + s.port() + " needs explicit trust: "))
       << status;
+  ASSERT_TRUE(w.request_close());
+  EXPECT_EQ(w.wait_exit(10000), 0);
+}
+
+namespace {
+
+// The two numbers `stty size` printed last on the terminal (rows, columns), or {0, 0}.
+std::pair<int, int> last_stty_size(const std::optional<json>& tree) {
+  if (!tree) return {0, 0};
+  auto lines = lines_of(field_of(*tree, "remote.session.surface", "value"));
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    int rows = 0, columns = 0;
+    char rest = 0;
+    if (std::sscanf(it->c_str(), "%d %d%c", &rows, &columns, &rest) == 2) return {rows, columns};
+  }
+  return {0, 0};
+}
+
+}  // namespace
+
+// vi over SSH in the real window: the file's lines stay in order while the cursor moves down
+// past the bottom and the screen scrolls, an edit is saved, and resizing the window changes the
+// size the server's terminal reports.
+TEST(LiveWindow, SshViMovesEditsAndSavesAndTheTerminalFollowsTheWindowSize) {
+  SshSetup s;
+  ASSERT_EQ(s.id.size(), 36u);
+  auto trust = e2e::host_key_controls_for(s.doc.file(), s.id, kWindow, s.probe_env);
+  ASSERT_TRUE(trust) << s.sshd.log();
+  auto file = s.dir.path / "lines.txt";
+  {
+    std::string text;
+    for (int i = 1; i <= 200; ++i) text += "line " + std::to_string(i) + "\n";
+    ASSERT_TRUE(vexa::sys::write_atomic(file, text, 0600));
+  }
+
+  E2eWindow w(s.doc, WindowOptions{.env = s.env, .mirror_a11y = true});
+  ASSERT_EQ(w.problem(), "");
+  ASSERT_TRUE(w.wait_drawn());
+  ASSERT_NO_FATAL_FAILURE(select_by_click(w, s));
+  ASSERT_NO_FATAL_FAILURE(connect_selected(w, "Sshd"));
+  ASSERT_TRUE(settled_status(w).starts_with("Connection failed"));
+  ASSERT_EQ(w.click(trust->card_button.center().x, trust->card_button.center().y), "");
+  ASSERT_NO_FATAL_FAILURE(expect_dialog(w, "Trust SSH key for Sshd?"));
+  ASSERT_EQ(w.click(trust->dialog_confirm.center().x, trust->dialog_confirm.center().y), "");
+  ASSERT_TRUE(w.wait_a11y([](const json& t) { return status_of(t) == "Connected"; }, kSessionWaitMs));
+  ASSERT_NO_FATAL_FAILURE(wait_prompt(w));
+
+  // The pseudo-terminal is as large as the surface, not 80x24.
+  ASSERT_EQ(w.type("stty size"), "");
+  ASSERT_EQ(w.key("Return"), "");
+  auto sized = [](const json& t) { return last_stty_size(t).first > 0; };
+  auto tree = w.wait_a11y(sized, kSessionWaitMs);
+  auto [rows, columns] = last_stty_size(tree);
+  EXPECT_GT(columns, 120) << screen_of(tree);
+  EXPECT_GT(rows, 30) << screen_of(tree);
+
+  ASSERT_EQ(w.type("vi -u NONE " + file.string()), "");
+  ASSERT_EQ(w.key("Return"), "");
+  auto opened = [](const json& t) {
+    auto lines = lines_of(field_of(t, "remote.session.surface", "value"));
+    return !lines.empty() && lines[0] == "line 1";
+  };
+  tree = w.wait_a11y(opened, kSessionWaitMs);
+  ASSERT_TRUE(tree && opened(*tree)) << screen_of(tree);
+
+  // Down past the bottom: the lines shown stay consecutive.
+  const int presses = rows + 10;
+  std::string js;
+  for (int i = 0; i < presses; ++i) js += i ? " j" : "j";
+  ASSERT_EQ(w.key(js), "");
+  const std::string below = "line " + std::to_string(presses + 1);
+  auto moved = [&](const json& t) {
+    auto lines = lines_of(field_of(t, "remote.session.surface", "value"));
+    return std::find(lines.begin(), lines.end(), below) != lines.end();
+  };
+  tree = w.wait_a11y(moved, kSessionWaitMs);
+  ASSERT_TRUE(tree && moved(*tree)) << screen_of(tree);
+  auto lines = lines_of(field_of(*tree, "remote.session.surface", "value"));
+  int first = 0;
+  ASSERT_EQ(std::sscanf(lines[0].c_str(), "line %d", &first), 1) << screen_of(tree);
+  EXPECT_GT(first, 1);
+  for (int r = 0; r + 1 < rows; ++r) {
+    EXPECT_EQ(lines[r], "line " + std::to_string(first + r)) << "row " << r << "\n" << screen_of(tree);
+  }
+
+  // Delete the line under the cursor and save.
+  ASSERT_EQ(w.key("d d colon w q Return"), "");
+  ASSERT_TRUE(w.wait_a11y([&](const json&) { return slurp(file).find("\n" + below + "\n") == std::string::npos; },
+                          kSessionWaitMs));
+  std::string saved = slurp(file);
+  EXPECT_EQ(saved.find("\n" + below + "\n"), std::string::npos);
+  EXPECT_NE(saved.find("line " + std::to_string(presses) + "\nline " + std::to_string(presses + 2) + "\n"),
+            std::string::npos);
+
+  // A smaller window: the server's terminal shrinks with it.
+  ASSERT_NO_FATAL_FAILURE(wait_prompt(w));
+  auto resized = run_shell("DISPLAY=" + w.display() + " xdotool windowsize " + std::to_string(w.window()) + " 800 600");
+  ASSERT_EQ(resized.exit_code, 0) << resized.out;
+  ASSERT_EQ(w.type("clear; stty size"), "");
+  ASSERT_EQ(w.key("Return"), "");
+  auto smaller = [&](const json& t) {
+    auto [r, c] = last_stty_size(t);
+    return r > 0 && r < rows && c < columns;
+  };
+  tree = w.wait_a11y(smaller, kSessionWaitMs);
+  ASSERT_TRUE(tree && smaller(*tree)) << screen_of(tree);
   ASSERT_TRUE(w.request_close());
   EXPECT_EQ(w.wait_exit(10000), 0);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -77,3 +78,41 @@ TEST(Raster, ReusedTargetMatchesAFreshOne) {
 }
 
 }  // namespace
+
+namespace {
+
+Scene text_scene(const std::string& text, FontWeight weight, bool italic = false) {
+  Scene s;
+  s.add(TextRun{text, {4, 4}, 14, weight, FontFamily::Mono, 0, Color::rgb(0xFFFFFF), italic});
+  return s;
+}
+
+}  // namespace
+
+// Text laid out for an earlier frame is reused: the pixels must be those of a first frame,
+// whatever size, weight or scale the earlier frames drew it at.
+TEST(Raster, ReusedTextLayoutsDrawAsAFreshTargetDoes) {
+  Raster reused;
+  struct Step {
+    std::string text;
+    FontWeight weight;
+    double scale;
+    bool italic = false;
+  };
+  const Step steps[] = {{"ls -la", FontWeight::Regular, 1}, {"ls -la", FontWeight::Bold, 1},
+                        {"ls -la", FontWeight::Regular, 2}, {"ls -la", FontWeight::Regular, 1},
+                        {"ls -la", FontWeight::Regular, 1, true},
+                        {"top", FontWeight::Regular, 1}};
+  for (const auto& step : steps) {
+    int w = static_cast<int>(80 * step.scale), h = static_cast<int>(24 * step.scale);
+    Raster fresh;
+    rasterize(text_scene(step.text, step.weight, step.italic), fresh, w, h, step.scale, Color::rgb(0x000000));
+    rasterize(text_scene(step.text, step.weight, step.italic), reused, w, h, step.scale, Color::rgb(0x000000));
+    EXPECT_EQ(fresh.pixels, reused.pixels) << step.text << " at scale " << step.scale;
+    bool drawn = false;
+    for (int y = 0; y < h && !drawn; ++y) {
+      for (int x = 0; x < w && !drawn; ++x) drawn = pixel(fresh, x, y) != 0xFF000000u;
+    }
+    EXPECT_TRUE(drawn) << "nothing was drawn";
+  }
+}

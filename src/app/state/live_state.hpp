@@ -6,6 +6,7 @@
 #include "platform/actions/operation.hpp"
 #include "profiles/connection_profile.hpp"
 #include "session/session_manager.hpp"
+#include "vt/terminal_screen.hpp"
 
 namespace app {
 
@@ -27,6 +28,11 @@ struct LiveState {
   session::SessionManager sessions;
   std::optional<PendingOperation> pending_operation;
   bool scale_fit = true;
+  // The terminal view's frame copy of the screen (its buffer is reused) and the cell size of
+  // the terminal font last measured.
+  vt::ScreenCopy terminal_copy;
+  double cell_width = 8.4;
+  double cell_height = 17;
 };
 
 }  // namespace app

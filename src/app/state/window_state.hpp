@@ -26,6 +26,7 @@ struct WindowState {
   double page_scroll_max = 0;
   vexa_ui::Point pointer{-1, -1};
   bool pointer_down = false;  // the primary button, for the pressed look
+  bool focused = true;        // the window has the keyboard (the terminal cursor is hollow without it)
 
   // Thresholds are in logical pixels, so a scale-2 display gets the same layout.
   bool narrow() const { return nav_forced != NavForced::None || content.width < 720; }

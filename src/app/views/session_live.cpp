@@ -1,7 +1,9 @@
 // The live session surfaces: the terminal and the remote desktop or device picture.
 #include <fmt/format.h>
 
+#include "app/views/terminal_view.hpp"
 #include "app/views/views.hpp"
+#include "session/terminal_fit.hpp"
 #include "platform/sys/text.hpp"
 #include "platform/ui/theme.hpp"
 
@@ -11,44 +13,49 @@ using namespace vexa_ui;
 
 namespace {
 
-constexpr double kCellWidth = 8.4;
-constexpr double kLineHeight = 21;
-
-
-void draw_terminal(Ui& ui, const vt::TerminalScreen& screen, Rect surface) {
-  const auto& palette = TerminalPalette::dark();
-  ui.scene.fill_rect(surface, palette.background);
-  ui.scene.push_clip(surface);
-  double ox = surface.x + 16, oy = surface.y + 16;
-  std::string run;
-  for (std::size_t r = 0; r < screen.height(); ++r) {
-    auto row = screen.row(r);
-    double y = oy + kLineHeight * static_cast<double>(r);
-    std::size_t c = 0;
-    while (c < row.size()) {
-      const auto& first = row[c];
-      std::size_t end = c;
-      run.clear();
-      while (end < row.size() && row[end].foreground == first.foreground &&
-             row[end].has(vt::attr::kBold) == first.has(vt::attr::kBold)) {
-        if (row[end].character != 0) vexa::sys::append_utf8(run, row[end].character);
-        ++end;
-      }
-      Color color = first.foreground.kind() == vt::Color::Kind::Indexed
-                        ? palette.indexed[std::min<std::uint8_t>(first.foreground.index(), 15)]
-                        : palette.foreground;
-      // Runs of blanks draw nothing visible; skip recording them.
-      if (run.find_first_not_of(' ') != std::string::npos) {
-        ui.text.draw_mono(ui.scene, run, color, {ox + kCellWidth * static_cast<double>(c), y}, 14,
-                           first.has(vt::attr::kBold) ? FontWeight::Bold : FontWeight::Regular);
-      }
-      c = end;
+void draw_terminal(LiveState& live, const WindowState& window, Ui& ui, ssh::SshSession& session, Rect surface) {
+  auto metrics = terminal_metrics(ui.text);
+  live.cell_width = metrics.cell_width;
+  live.cell_height = metrics.cell_height;
+  auto grid = terminal_grid(surface, metrics);
+  auto& view = live.sessions.surface.terminal;
+  if (session::fit_terminal(live.sessions, grid.columns, grid.rows)) {
+    // History positions move with a resize: an old selection would pick other text.
+    view.anchor.reset();
+    view.head.reset();
+  }
+  const auto& screen = *session.terminal;
+  auto origin = terminal_origin(surface);
+  view.area = session::TerminalView::Area{origin.x, origin.y, metrics.cell_width, metrics.cell_height};
+  auto& copy = live.terminal_copy;
+  screen.copy_to(copy, view.scrollback_offset);
+  view.scrollback_offset = copy.scrollback_offset;
+  std::optional<CopySelection> selection;
+  if (view.anchor && view.head) {
+    auto a = std::min(*view.anchor, *view.head), b = std::max(*view.anchor, *view.head);
+    std::size_t top = screen.scrollback().size() - copy.scrollback_offset;  // history line of copy row 0
+    if (b.line >= top && a.line < top + copy.height) {
+      selection = CopySelection{a.line < top ? 0 : a.line - top, a.line < top ? 0 : a.column,
+                                std::min(b.line - top, copy.height - 1),
+                                b.line - top >= copy.height ? copy.width - 1 : b.column};
     }
   }
-  ui.scene.fill_rect({ox + kCellWidth * static_cast<double>(screen.cursor_column()),
-                       oy + kLineHeight * static_cast<double>(screen.cursor_row()), kCellWidth, 16.8},
-                      palette.foreground.with_alpha(0.6f));
-  ui.scene.pop_clip();
+  draw_terminal_cells(ui.scene, ui.text, copy, surface, metrics, window.focused ? CursorLook::Block : CursorLook::Hollow,
+                      selection);
+  if (copy.scrollback_offset > 0) {
+    // Where the view is: a badge with the distance from the output and a bar on the right edge.
+    std::string badge = copy.scrollback_offset == 1 ? "1 line up" : fmt::format("{} lines up", copy.scrollback_offset);
+    double w = ui.text.measure(badge, 12) + 16;
+    Rect box{surface.right() - w - 14, surface.y + 8, w, 22};
+    ui.scene.fill_rect(box, Color::rgb(0x2A3038, 0.92f), 11);
+    ui.text.draw_text(ui.scene, badge, Colors::text, Transform::translate(box.x + 8, box.y + 3), 0, 12);
+    double total = static_cast<double>(screen.scrollback().size() + copy.height);
+    double track = surface.height - 8;
+    double thumb = std::max(12.0, track * static_cast<double>(copy.height) / total);
+    double top = surface.y + 4 + (track - thumb) * (1 - static_cast<double>(copy.scrollback_offset) /
+                                                          static_cast<double>(screen.scrollback().size()));
+    ui.scene.fill_rect({surface.right() - 6, top, 3, thumb}, Color::rgb(0xDCDFE4, 0.5f), 1.5);
+  }
 }
 
 }  // namespace
@@ -70,7 +77,7 @@ Rect fitted_image_rect(Rect surface, double w, double h, bool fit) {
 
 bool draw_live_surface(LiveState& live, const WindowState& window, Ui& ui, Rect surface) {
   if (auto* ssh_session = live.sessions.ssh_session()) {
-    draw_terminal(ui, *ssh_session->terminal, surface);
+    draw_terminal(live, window, ui, *ssh_session, surface);
     return true;
   }
   auto& memory = live.sessions.surface;
@@ -105,15 +112,17 @@ bool draw_live_surface(LiveState& live, const WindowState& window, Ui& ui, Rect 
 std::string live_surface_text(const LiveState& live) {
   const auto* s = live.sessions.ssh_session();
   if (!s || !s->terminal) return {};
+  // What the view shows this frame, scrolled back or not.
+  const auto& copy = live.terminal_copy;
   std::string text;
-  for (std::size_t r = 0; r < s->terminal->height(); ++r) {
+  for (std::size_t r = 0; r < copy.height; ++r) {
     std::string line;
-    for (const auto& cell : s->terminal->row(r)) {
+    for (const auto& cell : copy.row(r)) {
       if (!cell.has(vt::attr::kWideContinuation)) vexa::sys::append_utf8(line, cell.character);
     }
     line.erase(line.find_last_not_of(' ') + 1);
     text += line;
-    if (r + 1 < s->terminal->height()) text += '\n';
+    if (r + 1 < copy.height) text += '\n';
   }
   return text;
 }

@@ -20,6 +20,6 @@ PangoLayout* create_drawing_layout(cairo_t* cr);
 
 // Configures `layout` for the text with the app's fonts. Sizes are absolute pixels.
 void configure_layout(PangoLayout* layout, std::string_view text, double size, FontWeight weight,
-                      FontFamily family, double wrap_width);
+                      FontFamily family, double wrap_width, bool italic = false);
 
 }  // namespace vexa_ui::detail

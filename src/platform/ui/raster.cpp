@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "platform/sys/pixels.hpp"
 #include "platform/ui/pango_layout.hpp"
@@ -32,9 +34,80 @@ void rounded_rect(cairo_t* cr, Rect r, double radius) {
   cairo_close_path(cr);
 }
 
+}  // namespace
+
+namespace detail {
+
+// Layouts share one Pango context made for the first frame; a new scale starts afresh.
+struct LayoutCache {
+  struct Entry {
+    PangoLayout* layout = nullptr;
+    std::uint64_t used = 0;  // the frame that last drew it
+  };
+  // Entries beyond this are dropped unless the current frame drew them.
+  static constexpr std::size_t kKeep = 4096;
+
+  PangoContext* context = nullptr;
+  double scale = 0;
+  std::uint64_t frame = 0;
+  std::unordered_map<std::string, Entry> entries;
+  std::string key;  // reused for lookups
+
+  LayoutCache() = default;
+  LayoutCache(const LayoutCache&) = delete;
+  LayoutCache& operator=(const LayoutCache&) = delete;
+  ~LayoutCache() { reset(); }
+
+  void reset() {
+    for (auto& [k, e] : entries) g_object_unref(e.layout);
+    entries.clear();
+    if (context) g_object_unref(context);
+    context = nullptr;
+  }
+  void begin(cairo_t* cr, double frame_scale) {
+    ++frame;
+    if (context && frame_scale != scale) reset();
+    scale = frame_scale;
+    if (!context) {
+      PangoLayout* probe = create_drawing_layout(cr);
+      context = pango_layout_get_context(probe);
+      g_object_ref(context);
+      g_object_unref(probe);
+    }
+  }
+  PangoLayout* get(const TextRun& t) {
+    key.assign(t.text);
+    key.push_back('\0');
+    key.append(reinterpret_cast<const char*>(&t.size), sizeof t.size);
+    key.append(reinterpret_cast<const char*>(&t.wrap_width), sizeof t.wrap_width);
+    key.push_back(static_cast<char>(t.weight));
+    key.push_back(static_cast<char>(t.family));
+    key.push_back(static_cast<char>(t.italic));
+    auto [it, added] = entries.try_emplace(key);
+    if (added) {
+      it->second.layout = pango_layout_new(context);
+      configure_layout(it->second.layout, t.text, t.size, t.weight, t.family, t.wrap_width, t.italic);
+    }
+    it->second.used = frame;
+    return it->second.layout;
+  }
+  void end() {
+    if (entries.size() <= kKeep) return;
+    std::erase_if(entries, [&](auto& kv) {
+      if (kv.second.used == frame) return false;
+      g_object_unref(kv.second.layout);
+      return true;
+    });
+  }
+};
+
+}  // namespace detail
+
+namespace {
+
 struct Painter {
   cairo_t* cr;
-  PangoLayout* layout;
+  detail::LayoutCache& layouts;
   ConvertedImage& cache;
   bool drew_image = false;
 
@@ -75,7 +148,7 @@ struct Painter {
     }
   }
   void operator()(const TextRun& t) {
-    detail::configure_layout(layout, t.text, t.size, t.weight, t.family, t.wrap_width);
+    PangoLayout* layout = layouts.get(t);
     set_color(cr, t.color);
     cairo_move_to(cr, t.origin.x, t.origin.y);
     pango_cairo_show_layout(cr, layout);
@@ -150,8 +223,9 @@ void rasterize(const Scene& scene, Raster& target, int width, int height, double
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   cairo_scale(cr, scale, scale);
-  PangoLayout* layout = detail::create_drawing_layout(cr);
-  Painter painter{cr, layout, target.image};
+  if (!target.layouts) target.layouts = std::make_shared<detail::LayoutCache>();
+  target.layouts->begin(cr, scale);
+  Painter painter{cr, *target.layouts, target.image};
   std::vector<double> opacities;
   for (const auto& item : scene.items()) {
     if (auto* push = std::get_if<PushOpacity>(&item)) opacities.push_back(push->opacity);
@@ -166,7 +240,7 @@ void rasterize(const Scene& scene, Raster& target, int width, int height, double
   }
   // A scene without an image lets go of the last one (a session's frame outlives it otherwise).
   if (!painter.drew_image) target.image = ConvertedImage{};
-  g_object_unref(layout);
+  target.layouts->end();
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   cairo_surface_destroy(surface);

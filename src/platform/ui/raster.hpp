@@ -22,12 +22,19 @@ struct ConvertedImage {
   std::vector<std::uint8_t> bgra;
 };
 
+namespace detail {
+struct LayoutCache;
+}
+
 struct Raster {
   int width = 0;
   int height = 0;
   int stride = 0;
   std::vector<std::uint8_t> pixels;  // Cairo ARGB32 (premultiplied, native-endian)
   ConvertedImage image;
+  // Text laid out for earlier frames, reused while the same text is drawn again at the same
+  // scale (a terminal or a list redraws mostly unchanged lines).
+  std::shared_ptr<detail::LayoutCache> layouts;
 };
 
 // Renders at `scale` physical pixels per logical pixel onto the background colour.

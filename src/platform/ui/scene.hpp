@@ -61,6 +61,7 @@ struct TextRun {
   FontFamily family = FontFamily::Ui;
   double wrap_width = 0;  // 0: no wrapping
   Color color;
+  bool italic = false;
 };
 struct ImageDraw {
   ImagePixels image;

@@ -39,8 +39,9 @@ PangoLayout* create_drawing_layout(cairo_t* cr) {
 }
 
 void configure_layout(PangoLayout* layout, std::string_view text, double size, FontWeight weight,
-                      FontFamily family, double wrap_width) {
+                      FontFamily family, double wrap_width, bool italic) {
   PangoFontDescription* desc = font_for(size, weight, family);
+  if (italic) pango_font_description_set_style(desc, PANGO_STYLE_ITALIC);
   pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
@@ -118,9 +119,9 @@ void TextRenderer::draw_text_weighted(Scene& scene, std::string_view text, Color
 }
 
 void TextRenderer::draw_mono(Scene& scene, std::string_view text, Color color, Point at,
-                             double size, FontWeight weight) const {
+                             double size, FontWeight weight, bool italic) const {
   if (text.empty()) return;
-  scene.add(TextRun{std::string(text), at, size, weight, FontFamily::Mono, 0, color});
+  scene.add(TextRun{std::string(text), at, size, weight, FontFamily::Mono, 0, color, italic});
 }
 
 }  // namespace vexa_ui

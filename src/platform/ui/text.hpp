@@ -32,7 +32,7 @@ class TextRenderer {
   void draw_text_weighted(Scene& scene, std::string_view text, Color color, Transform at,
                           double wrap_width, double size, FontWeight weight) const;
   void draw_mono(Scene& scene, std::string_view text, Color color, Point at, double size,
-                 FontWeight weight) const;
+                 FontWeight weight, bool italic = false) const;
 
   double measure(std::string_view text, double size) const;
   double measure_weighted(std::string_view text, double size, FontWeight weight) const;
