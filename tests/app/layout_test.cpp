@@ -18,7 +18,7 @@ namespace {
 const char* const kScenes[] = {"list",          "narrow",          "narrow-open",    "notice",       "form",
                                "form-edit",     "form-vexa",       "session-ssh",    "session-vnc",  "session-rdp",
                                "session-vexa",  "session-connecting", "session-failed", "confirm-connect",
-                               "confirm-delete", "confirm-ssh-trust"};
+                               "confirm-delete", "confirm-ssh-trust", "prompt-password", "prompt-code"};
 
 struct Display {
   vexa_ui::Size size;
