@@ -17,15 +17,8 @@ using vexa::keyring::SecretKind;
 using vexa::keyring::SecretStore;
 using vexa::sys::SecretText;
 
-// One keyring per test process: libsecret keeps its connection to the first bus it meets.
-class SecretStoreTest : public testing::Test {
+class SecretStoreTest : public keyring_test::KeyringSuite {
  protected:
-  static void SetUpTestSuite() {
-    service_ = std::make_unique<keyring_test::SecretServiceFixture>();
-    service_->export_env();
-  }
-  static void TearDownTestSuite() { service_.reset(); }
-
   static SecretStore connected() {
     SecretStore store = SecretStore::connect(std::chrono::seconds(5));
     EXPECT_TRUE(store.available());
@@ -38,7 +31,6 @@ class SecretStoreTest : public testing::Test {
     return std::string(secret->view());
   }
 
-  static inline std::unique_ptr<keyring_test::SecretServiceFixture> service_;
 };
 
 // Every combination of two profiles, two hosts and the three kinds, each with its own secret.

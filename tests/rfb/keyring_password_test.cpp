@@ -21,16 +21,7 @@ using vexa::keyring::SecretKind;
 using vexa::keyring::SecretStore;
 using vexa::sys::SessionStatus;
 
-class VncKeyring : public testing::Test {
- protected:
-  // One keyring per test process: libsecret keeps its connection to the first bus it meets.
-  static void SetUpTestSuite() {
-    service_ = std::make_unique<keyring_test::SecretServiceFixture>();
-    service_->export_env();
-  }
-  static void TearDownTestSuite() { service_.reset(); }
-  static inline std::unique_ptr<keyring_test::SecretServiceFixture> service_;
-};
+class VncKeyring : public keyring_test::KeyringSuite {};
 
 SessionStatus settled(const VncSession& s) {
   auto deadline = std::chrono::steady_clock::now() + 15s;

@@ -24,15 +24,8 @@ using vexa::keyring::SecretStore;
 using vexa::sys::SecretText;
 using Status = vexa::sys::SessionStatus;
 
-// One keyring per test process: libsecret keeps its connection to the first bus it meets.
-class KeyringLogin : public testing::Test {
+class KeyringLogin : public keyring_test::KeyringSuite {
  protected:
-  static void SetUpTestSuite() {
-    service_ = std::make_unique<keyring_test::SecretServiceFixture>();
-    service_->export_env();
-  }
-  static void TearDownTestSuite() { service_.reset(); }
-
   static SecretStore store() { return SecretStore::connect(std::chrono::seconds(5)); }
   static std::optional<std::string> remembered(const SecretKey& key) {
     auto secret = store().lookup(key);
@@ -40,7 +33,6 @@ class KeyringLogin : public testing::Test {
     return std::string(secret->view());
   }
 
-  static inline std::unique_ptr<keyring_test::SecretServiceFixture> service_;
 };
 
 struct Run {

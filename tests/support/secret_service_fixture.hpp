@@ -3,10 +3,12 @@
 // (dbus-daemon, nothing activatable on it unless asked) in a temporary directory, and gnome-keyring-daemon's
 // secrets component on that bus with a login keyring created and unlocked under a private HOME
 // and XDG_DATA_HOME. Both daemons are killed on destruction.
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace keyring_test {
@@ -50,6 +52,18 @@ class SecretServiceFixture {
   std::filesystem::path dir_;
   SessionBus bus_;
   pid_t keyring_pid_ = -1;
+};
+
+// A test suite on one keyring for the whole process: libsecret keeps its connection to the
+// first bus it meets, so every test of the process must use the same one.
+class KeyringSuite : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    service_ = std::make_unique<SecretServiceFixture>();
+    service_->export_env();
+  }
+  static void TearDownTestSuite() { service_.reset(); }
+  static inline std::unique_ptr<SecretServiceFixture> service_;
 };
 
 }  // namespace keyring_test

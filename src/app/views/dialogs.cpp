@@ -74,20 +74,37 @@ Rect dialog_rect(const WindowState& window) {
   return {cx - width / 2, cy - 112, width, 224};
 }
 
+namespace {
+
+// Opens a modal layer over the whole window and returns the dialog's rectangle placed across
+// it: centred over the content, or over the window when the content is narrower. The caller
+// sets the height and y.
+Rect begin_dialog(Ui& ui, const WindowState& window) {
+  ui.begin_modal();
+  ui.scene.fill_rect({0, 0, ui.window.width, ui.window.height}, Colors::scrim.with_alpha(0.62f));
+  ui.block({0, 0, ui.window.width, ui.window.height});
+  Rect box = dialog_rect(window);
+  box.width = std::min(box.width, ui.window.width - 16);
+  if (box.x < 8 || box.right() > ui.window.width - 8) box.x = (ui.window.width - box.width) / 2;
+  return box;
+}
+
+void paint_dialog(Scene& s, Rect box) {
+  chrome::shell::panel_ground(s, box, 14);
+  chrome::shell::panel_border(s, box, 14);
+  surface::edge_outline(s, box.inset(1, 1), 13, Colors::hairline);
+}
+
+}  // namespace
+
 void confirmation(DialogState& dialogs, const ProfileList& list, const WindowState& window, Ui& ui) {
   if (!dialogs.confirmation) return;
   const auto& pending = *dialogs.confirmation;
   auto t = texts_for(list, pending);
   Scene& s = ui.scene;
-  ui.begin_modal();
-  s.fill_rect({0, 0, ui.window.width, ui.window.height}, Colors::scrim.with_alpha(0.62f));
-  ui.block({0, 0, ui.window.width, ui.window.height});
-  // The dialog fits the window: centred over the content, or over the window when the content
-  // is narrower. Title and target take at most two lines each; the body (which holds what the
-  // person must check, such as a key's fingerprint) scrolls when the window is short.
-  Rect d = dialog_rect(window);
-  d.width = std::min(d.width, ui.window.width - 16);
-  if (d.x < 8 || d.right() > ui.window.width - 8) d.x = (ui.window.width - d.width) / 2;
+  // Title and target take at most two lines each; the body (which holds what the person must
+  // check, such as a key's fingerprint) scrolls when the window is short.
+  Rect d = begin_dialog(ui, window);
   double wrap = d.width - 48;
   const auto* p = list.find(pending.id);
   std::string target = p ? profiles::target_label(*p) : "";
@@ -99,9 +116,7 @@ void confirmation(DialogState& dialogs, const ProfileList& list, const WindowSta
   d.height = chrome_h + body_room;
   Rect c = window.content;
   d.y = std::max(8.0, c.y + (c.height - d.height) / 2);
-  chrome::shell::panel_ground(s, d, 14);
-  chrome::shell::panel_border(s, d, 14);
-  surface::edge_outline(s, d.inset(1, 1), 13, Colors::hairline);
+  paint_dialog(s, d);
   ui.open(Role::Dialog, "remote.confirmation", t.title);
   ui.group().describe(t.description);
   double y = d.y + 28;
@@ -160,12 +175,7 @@ void secret_dialog(DialogState& dialogs, const WindowState& window, Ui& ui) {
   auto& d = *dialogs.secret;
   const auto& p = d.prompt;
   Scene& s = ui.scene;
-  ui.begin_modal();
-  s.fill_rect({0, 0, ui.window.width, ui.window.height}, Colors::scrim.with_alpha(0.62f));
-  ui.block({0, 0, ui.window.width, ui.window.height});
-  Rect box = dialog_rect(window);
-  box.width = std::min(box.width, ui.window.width - 16);
-  if (box.x < 8 || box.right() > ui.window.width - 8) box.x = (ui.window.width - box.width) / 2;
+  Rect box = begin_dialog(ui, window);
   double wrap = box.width - 48;
   std::string refusal = p.refusal.empty() ? std::string()
                                           : fmt::format("{} Try {} of {}.", p.refusal, p.attempt, vexa::sys::kMaxSecretAttempts);
@@ -184,9 +194,7 @@ void secret_dialog(DialogState& dialogs, const WindowState& window, Ui& ui) {
   Rect c = window.content;
   box.y = std::max(8.0, c.y + (c.height - box.height) / 2);
   if (box.bottom() > ui.window.height - 8) box.y = std::max(8.0, ui.window.height - 8 - box.height);
-  chrome::shell::panel_ground(s, box, 14);
-  chrome::shell::panel_border(s, box, 14);
-  surface::edge_outline(s, box.inset(1, 1), 13, Colors::hairline);
+  paint_dialog(s, box);
   ui.open(Role::Dialog, "remote.secret", p.title);
   if (!p.instruction.empty()) ui.group().describe(p.instruction);
   double x = box.x + 24;
