@@ -103,12 +103,13 @@ void say_goodbye(ssh_session session) {
   if (!ssh_is_connected(session)) return;
   // libssh writes a packet at once only when its own poll has seen the socket writable since
   // its last write, and ssh_disconnect closes the socket right after queueing its message.
-  // Two zero-timeout polls flush what is queued and leave the socket marked writable, so the
-  // disconnect message really leaves instead of dying in the buffer.
+  // Two short polls flush what is queued and leave the socket marked writable, so the
+  // disconnect message really leaves instead of dying in the buffer. Each returns as soon as
+  // the socket is writable; the limit only matters on a loaded machine.
   if (ssh_event event = ssh_event_new()) {
     if (ssh_event_add_session(event, session) == SSH_OK) {
-      ssh_event_dopoll(event, 0);
-      ssh_event_dopoll(event, 0);
+      ssh_event_dopoll(event, 50);
+      ssh_event_dopoll(event, 50);
       ssh_event_remove_session(event, session);
     }
     ssh_event_free(event);

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -121,12 +123,47 @@ std::expected<std::string, std::string> read_file(const fs::path& path) {
   return out;
 }
 
+namespace {
+
+// Detached threads still running. Never destroyed: a worker may end after static destructors.
+struct LiveWorkers {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::size_t count = 0;
+};
+
+LiveWorkers& live_workers() {
+  static auto* workers = new LiveWorkers;
+  return *workers;
+}
+
+}  // namespace
+
 void spawn_detached(const std::string& name, std::function<void()> body) {
-  std::thread worker([name, body = std::move(body)] {
-    ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
-    body();
-  });
-  worker.detach();
+  auto& live = live_workers();
+  {
+    std::lock_guard lock(live.mutex);
+    ++live.count;
+  }
+  try {
+    std::thread worker([name, body = std::move(body), &live] {
+      ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
+      body();
+      std::lock_guard lock(live.mutex);
+      if (--live.count == 0) live.ended.notify_all();
+    });
+    worker.detach();
+  } catch (...) {
+    std::lock_guard lock(live.mutex);
+    --live.count;
+    throw;
+  }
+}
+
+bool settle_detached(std::chrono::milliseconds limit) {
+  auto& live = live_workers();
+  std::unique_lock lock(live.mutex);
+  return live.ended.wait_for(lock, limit, [&live] { return live.count == 0; });
 }
 
 }  // namespace vexa::sys

@@ -1,5 +1,6 @@
 #include "platform/ui/launch.hpp"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "platform/persist/persist.hpp"
 #include "platform/sys/env.hpp"
+#include "platform/sys/thread.hpp"
 #include "platform/ui/host.hpp"
 
 namespace vexa_ui::launch {
@@ -384,9 +386,10 @@ bool stop_requested() { return g_stop != 0; }
     code = headless ? run_script(host, options->steps) : run_window(host, descriptor, options->scale > 0);
     host.save_document();
   }
-  // Session workers are never joined and may still be inside their libraries; running static
-  // destructors under them could crash the process after its work is done. Everything the app
-  // owns is saved and dropped by now, so end without them.
+  // Session workers are never joined; dropped with the app, they are saying goodbye to their
+  // servers now. A moment for that, then end without static destructors, which could crash
+  // under a worker still inside its libraries. Everything the app owns is saved by now.
+  vexa::sys::settle_detached(std::chrono::seconds(1));
   std::fflush(nullptr);
   std::_Exit(code);
 }
