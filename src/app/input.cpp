@@ -25,7 +25,7 @@ void RemoteApp::handle_event(const vexa_ui::Event& event) {
   // Keys and clicks arrive only while the window has the focus.
   if (std::holds_alternative<vexa_ui::Key>(event) || std::holds_alternative<vexa_ui::PointerButton>(event)) {
     if (!window.focused) {
-      // No event says the focus came back; the first key or click after its loss does.
+      // Where no event says the focus came back, the first key or click after its loss does.
       needs_repaint_ = true;
       if (window.screen == Screen::Session) session::terminal_focus(live.sessions, true);
     }
@@ -44,6 +44,12 @@ void RemoteApp::handle_event(const vexa_ui::Event& event) {
     }
     if (dialogs.confirmation || !focused_input) return;
     if (inputs[*focused_input].handle_event(event)) on_form_text_changed(*focused_input);
+    needs_repaint_ = true;
+    return;
+  }
+  if (std::holds_alternative<vexa_ui::FocusGained>(event)) {
+    if (!window.focused && window.screen == Screen::Session) session::terminal_focus(live.sessions, true);
+    window.focused = true;
     needs_repaint_ = true;
     return;
   }

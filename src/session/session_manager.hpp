@@ -65,9 +65,8 @@ struct TerminalView {
   int clicks = 0;          // 1, 2 or 3: character, word or line selection
   std::chrono::steady_clock::time_point last_click;
   vt::CellPosition last_click_at;
-  // Pointer events carry no modifiers: those of the latest key event stand for them.
-  vexa_ui::Modifiers modifiers;
   vt::MouseButton reported_button = vt::MouseButton::None;  // held, as the program was told
+  std::size_t dropped_lines = 0;  // the scrollback's dropped() when the selection last followed it
 };
 
 // What the session view remembers between frames; cleared whenever a session starts or ends.

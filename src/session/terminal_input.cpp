@@ -97,6 +97,23 @@ bool scroll_terminal_view(TerminalView& view, const vt::TerminalScreen& screen, 
   return true;
 }
 
+void follow_dropped_lines(TerminalView& view, const vt::TerminalScreen& screen) {
+  std::size_t gone = screen.scrollback().dropped() - view.dropped_lines;
+  view.dropped_lines = screen.scrollback().dropped();
+  if (gone == 0 || !view.anchor) return;
+  auto follow = [gone](std::optional<vt::CellPosition>& at) {
+    if (!at) return true;
+    if (at->line < gone) return false;
+    at->line -= gone;
+    return true;
+  };
+  if (!follow(view.anchor) || !follow(view.head)) {
+    view.anchor.reset();
+    view.head.reset();
+    view.selecting = false;
+  }
+}
+
 std::string terminal_selection_text(const TerminalView& view, const vt::TerminalScreen& screen) {
   if (!view.anchor || !view.head) return {};
   return vt::selected_text(screen, *view.anchor, *view.head);
@@ -109,7 +126,6 @@ void paste_into_terminal(ssh::SshSession& session, std::string_view text) {
 
 void terminal_key(SessionManager& sessions, ssh::SshSession& session, const vexa_ui::Key& key) {
   auto& view = sessions.surface.terminal;
-  view.modifiers = key.modifiers;
   if (!key.pressed) return;
   auto& screen = *session.terminal;
   const auto& m = key.modifiers;
@@ -143,8 +159,18 @@ PointerOutcome terminal_pointer(SessionManager& sessions, ssh::SshSession& sessi
   const auto& screen = *session.terminal;
   const auto& modes = screen.modes();
   // A program that asked for the mouse gets it, unless Shift is held to select instead.
-  const bool report = modes.mouse != vt::MouseTracking::Off && !view.modifiers.shift;
-  const auto mods = key_modifiers(view.modifiers);
+  const auto& held = std::visit(
+      [](const auto& e) -> const vexa_ui::Modifiers& {
+        if constexpr (requires { e.modifiers; }) {
+          return e.modifiers;
+        } else {
+          static const vexa_ui::Modifiers none;
+          return none;
+        }
+      },
+      event);
+  const bool report = modes.mouse != vt::MouseTracking::Off && !held.shift;
+  const auto mods = key_modifiers(held);
   if (auto* wheel = std::get_if<vexa_ui::Wheel>(&event)) {
     Cell cell = cell_at(view, screen, {wheel->position.x / scale, wheel->position.y / scale});
     if (!cell.inside || wheel->dy == 0) return {};
@@ -188,12 +214,20 @@ PointerOutcome terminal_pointer(SessionManager& sessions, ssh::SshSession& sessi
   if (!button->pressed) {
     bool was = view.selecting;
     view.selecting = false;
+    // What was just selected becomes the primary selection, for a middle click here or elsewhere.
+    auto& clipboard = vexa_ui::Clipboard::current();
+    if (was && clipboard.set_primary) {
+      if (auto text = terminal_selection_text(view, screen); !text.empty()) clipboard.set_primary(text);
+    }
     return {was, false};
   }
   if (!cell.inside) return {};
   if (which == vt::MouseButton::Middle) {
-    if (auto& get = vexa_ui::Clipboard::current().get) paste_into_terminal(session, get());
-    return {true, false};
+    auto& clipboard = vexa_ui::Clipboard::current();
+    auto& get = clipboard.get_primary ? clipboard.get_primary : clipboard.get;
+    if (get) paste_into_terminal(session, get());
+    view.scrollback_offset = 0;
+    return {true, true};
   }
   if (which != vt::MouseButton::Left) return {};
   select_click(view, screen, cell.at);

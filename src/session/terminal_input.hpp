@@ -19,6 +19,9 @@ void terminal_focus(SessionManager& sessions, bool focused);
 // Scrolls the view back (positive) or towards the output (negative), kept within the scrollback;
 // true when it moved.
 bool scroll_terminal_view(TerminalView& view, const vt::TerminalScreen& screen, long lines);
+// Keeps the selection on its text while the scrollback drops its oldest lines (the history
+// positions move up); a selection whose lines are gone is cleared. Called once per frame.
+void follow_dropped_lines(TerminalView& view, const vt::TerminalScreen& screen);
 // The selection's text, empty when nothing is selected.
 std::string terminal_selection_text(const TerminalView& view, const vt::TerminalScreen& screen);
 // The clipboard's text sent as a paste, in the program's bracketed-paste form.

@@ -6,7 +6,10 @@
 namespace vt {
 
 void Scrollback::push(ScreenLine& line) {
-  if (limit_ == 0) return;
+  if (limit_ == 0) {
+    ++dropped_;
+    return;
+  }
   if (count_ < limit_) {
     if (count_ == ring_.size()) {
       // Still growing: the ring is straight (start_ is 0) until it first fills.
@@ -20,6 +23,7 @@ void Scrollback::push(ScreenLine& line) {
   }
   std::swap(ring_[start_], line);
   start_ = start_ + 1 == ring_.size() ? 0 : start_ + 1;
+  ++dropped_;
 }
 
 bool Scrollback::pop_newest(ScreenLine& line) {
@@ -38,6 +42,7 @@ void Scrollback::set_limit(std::size_t limit) {
   straighten();
   if (count_ > limit) {
     ring_.erase(ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(count_ - limit));
+    dropped_ += count_ - limit;
     count_ = limit;
   }
   ring_.resize(count_);
@@ -49,6 +54,7 @@ void Scrollback::clear() {
   ring_.clear();
   ring_.shrink_to_fit();
   start_ = 0;
+  dropped_ += count_;
   count_ = 0;
 }
 

@@ -23,6 +23,9 @@ class Scrollback {
 
   std::size_t size() const { return count_; }
   std::size_t limit() const { return limit_; }
+  // Lines ever dropped from the oldest end (evicted, cut by a lower limit or cleared): history
+  // positions taken before moved up by the growth of this count.
+  std::size_t dropped() const { return dropped_; }
   // Drops the oldest lines beyond the new limit.
   void set_limit(std::size_t limit);
   void clear();
@@ -41,6 +44,7 @@ class Scrollback {
   std::size_t start_ = 0;
   std::size_t count_ = 0;
   std::size_t limit_;
+  std::size_t dropped_ = 0;
 };
 
 }  // namespace vt

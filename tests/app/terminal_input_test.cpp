@@ -70,6 +70,11 @@ TEST(TerminalInput, FocusReportsOnlyWhenAsked) {
   h.app->handle_event(vexa_ui::FocusLost{});  // told once
   h.type("a");
   EXPECT_EQ(ssh.sent(), "\x1b[O\x1b[Ia");
+  // The window's own word that the focus came back, before any key.
+  h.app->handle_event(vexa_ui::FocusLost{});
+  h.app->handle_event(vexa_ui::FocusGained{});
+  h.app->handle_event(vexa_ui::FocusGained{});
+  EXPECT_EQ(ssh.sent(), "\x1b[O\x1b[I");
 }
 
 TEST(TerminalInput, ShiftPageUpAndTheWheelScrollBackUntilOutputOrAKey) {
@@ -129,6 +134,7 @@ TEST(TerminalInput, DragDoubleAndTripleClickSelectAndTheClipboardRoundTrips) {
   h.frame();
   h.key("ctrl+shift+c");
   EXPECT_EQ(vexa_ui::Clipboard::current().get(), "brave wor");
+  EXPECT_EQ(vexa_ui::Clipboard::current().get_primary(), "brave wor") << "a selection is the primary selection";
   bool highlighted = false;
   for (const auto& item : h.scene.items()) {
     if (auto* f = std::get_if<vexa_ui::FillRect>(&item)) highlighted = highlighted || f->color == views::kSelectionColor;
@@ -146,15 +152,17 @@ TEST(TerminalInput, DragDoubleAndTripleClickSelectAndTheClipboardRoundTrips) {
   press(h, cell_point(h, 1, 8), 0, false);
   h.key("ctrl+shift+c");
   EXPECT_EQ(vexa_ui::Clipboard::current().get(), "second line here");
+  EXPECT_EQ(vexa_ui::Clipboard::current().get_primary(), "second line here");
   EXPECT_EQ(ssh.sent(), "");  // selecting and copying send nothing
 
-  // Paste with Control+Shift+V and the middle button, bracketed once the program asks.
+  // Control+Shift+V pastes the clipboard, the middle button the primary selection, bracketed once
+  // the program asks.
   vexa_ui::Clipboard::current().set("echo hi\nls");
   h.key("ctrl+shift+v");
   EXPECT_EQ(ssh.sent(), "echo hi\rls");
   ssh.write("\x1b[?2004h");
   h.frame();
-  vexa_ui::Clipboard::current().set("x\x1b[201~y");
+  vexa_ui::Clipboard::current().set_primary("x\x1b[201~y");
   press(h, cell_point(h, 0, 0), 2, true);
   press(h, cell_point(h, 0, 0), 2, false);
   EXPECT_EQ(ssh.sent(), "\x1b[200~xy\x1b[201~");
@@ -165,12 +173,42 @@ TEST(TerminalInput, DragDoubleAndTripleClickSelectAndTheClipboardRoundTrips) {
   press(h, cell_point(h, 1, 3), 0, true);
   press(h, cell_point(h, 1, 3), 0, false);
   EXPECT_EQ(ssh.sent(), "\x1b[<0;4;2M\x1b[<0;4;2m");
-  h.app->handle_event(vexa_ui::Key{"Shift", "", "ShiftLeft", {.shift = true}, true});
-  press(h, cell_point(h, 0, 0), 0, true);
-  h.app->handle_event(vexa_ui::PointerMove{cell_point(h, 0, 4)});
-  press(h, cell_point(h, 0, 4), 0, false);
+  const vexa_ui::Modifiers shift{.shift = true};
+  h.app->handle_event(vexa_ui::PointerButton{cell_point(h, 0, 0), 0, true, shift});
+  h.app->handle_event(vexa_ui::PointerMove{cell_point(h, 0, 4), shift});
+  h.app->handle_event(vexa_ui::PointerButton{cell_point(h, 0, 4), 0, false, shift});
   h.key("ctrl+shift+c");
   EXPECT_EQ(vexa_ui::Clipboard::current().get(), "hello");
   EXPECT_EQ(ssh.sent(), "");
   EXPECT_FALSE(view.selecting);
+}
+
+// Once the scrollback is full every new line drops its oldest, and the selection's history
+// positions move up with them: it keeps selecting its own text, and goes once that text is gone.
+TEST(TerminalInput, ASelectionStaysOnItsTextWhileTheScrollbackDropsLines) {
+  auto h = Harness::sample();
+  FakeSsh ssh(h, h.named("Build Box").id);
+  h.frame();
+  auto& screen = *h.app->live.sessions.ssh_session()->terminal;
+  screen.set_scrollback_limit(3);
+  std::string lines = "a0";
+  for (std::size_t i = 1; i < screen.height() + 2; ++i) lines += "\r\na" + std::to_string(i);
+  ssh.write(lines);  // a0 and a1 scrolled off; a2 is the top row
+  h.frame();
+  for (int i = 0; i < 3; ++i) {
+    press(h, cell_point(h, 0, 0), 0, true);
+    press(h, cell_point(h, 0, 0), 0, false);
+  }
+  auto& view = h.app->live.sessions.surface.terminal;
+  ssh.write("\r\nb1\r\nb2");  // a0 is dropped
+  h.frame();
+  h.key("ctrl+shift+c");
+  EXPECT_EQ(vexa_ui::Clipboard::current().get(), "a2");
+
+  ssh.write("\r\nc1\r\nc2\r\nc3");  // a2 is dropped too
+  h.frame();
+  EXPECT_FALSE(view.anchor);
+  vexa_ui::Clipboard::current().set("unchanged");
+  h.key("ctrl+shift+c");
+  EXPECT_EQ(vexa_ui::Clipboard::current().get(), "unchanged");
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/descriptor.hpp"
+#include "app/views/terminal_view.hpp"
 #include "app/views/views.hpp"
 #include "platform/persist/persist.hpp"
 #include "support/process.hpp"
@@ -56,6 +57,7 @@ class LoadedApp {
   }
   app::RemoteApp* get() { return app_.get(); }
   void draw() { e2e::draw(*app_, text_, window_); }
+  vexa_ui::TextRenderer& text() { return text_; }
 
  private:
   std::filesystem::path dir_ = test_support::temp_dir("vexa-e2e-geometry");
@@ -153,6 +155,21 @@ std::optional<DesktopPlacement> desktop_for(const std::filesystem::path& documen
   loaded.draw();
   auto surface = app::views::session_surface(a->window, a->list.find(*uuid));
   return DesktopPlacement{surface, app::views::fitted_image_rect(surface, width, height, a->live.scale_fit)};
+}
+
+std::optional<TerminalCells> terminal_cells_for(const std::filesystem::path& document, const std::string& id,
+                                                vexa_ui::Size window) {
+  auto uuid = profiles::Uuid::parse(id);
+  if (!uuid) return std::nullopt;
+  LoadedApp loaded(document, window);
+  auto* a = loaded.get();
+  if (!a || !a->list.find(*uuid)) return std::nullopt;
+  a->live.target = {true, *uuid};
+  a->window.screen = app::Screen::Session;
+  loaded.draw();
+  auto surface = app::views::session_surface(a->window, a->list.find(*uuid));
+  auto metrics = app::views::terminal_metrics(loaded.text());
+  return TerminalCells{app::views::terminal_origin(surface), metrics.cell_width, metrics.cell_height};
 }
 
 }  // namespace e2e

@@ -47,4 +47,18 @@ struct DesktopPlacement {
 std::optional<DesktopPlacement> desktop_for(const std::filesystem::path& document, const std::string& id,
                                               vexa_ui::Size window, double width, double height);
 
+// Where a fresh session of the profile draws its terminal: the first cell's top-left and the
+// cell size, in window pixels at scale 1.
+struct TerminalCells {
+  vexa_ui::Point origin;
+  double cell_width = 0, cell_height = 0;
+  vexa_ui::Point center(std::size_t column, std::size_t row) const {
+    return {origin.x + cell_width * (static_cast<double>(column) + 0.5),
+            origin.y + cell_height * (static_cast<double>(row) + 0.5)};
+  }
+};
+
+std::optional<TerminalCells> terminal_cells_for(const std::filesystem::path& document, const std::string& id,
+                                                vexa_ui::Size window);
+
 }  // namespace e2e

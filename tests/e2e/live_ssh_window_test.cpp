@@ -13,52 +13,14 @@
 #include <set>
 #include <sstream>
 
-#include "e2e/app_geometry.hpp"
-#include "e2e/live_window.hpp"
+#include "e2e/live_ssh.hpp"
 #include "platform/sys/paths.hpp"
-#include "support/sshd_fixture.hpp"
 
 using namespace test_support;
 using namespace e2e;
 using nlohmann::json;
 
 namespace {
-
-const vexa_ui::Size kWindow{1280, 800};
-
-// A fresh sshd with a saved public-key profile "Sshd" for it, and two private trust files: the
-// window's, and one for the in-process attempt that lays out the card.
-struct SshSetup {
-  ssh_test::SshdFixture sshd;
-  E2eDocument doc;
-  TempDir dir{"vexa-e2e-trust"};
-  std::string id, conn;
-  std::filesystem::path trust_file = dir.path / "window" / "known-hosts.json";
-  std::map<std::string, std::string> env, probe_env;
-
-  SshSetup() {
-    id = add_profile(doc, "Sshd",
-                     "--perform remote.field:host=127.0.0.1 --perform remote.field:port=" + std::to_string(sshd.port()) +
-                         " --perform remote.field:user=" + sshd.user() + " --perform remote.auth:public-key");
-    conn = "remote.connection:" + id;
-    for (const char* sub : {"window", "probe"}) {
-      std::filesystem::create_directories(dir.path / sub);
-      std::filesystem::permissions(dir.path / sub, std::filesystem::perms::owner_all);
-    }
-    env = {{"REMOTE_LIVE_SESSIONS", "1"},
-           {"REMOTE_SSH_KEY", sshd.user_key().string()},
-           {"REMOTE_SSH_KNOWN_HOSTS", trust_file.string()}};
-    probe_env = env;
-    probe_env["REMOTE_SSH_KNOWN_HOSTS"] = (dir.path / "probe" / "known-hosts.json").string();
-  }
-
-  // Both trust files start out holding `text`.
-  bool seed_trust(const std::string& text) const {
-    return vexa::sys::write_atomic(trust_file, text, 0600) &&
-           vexa::sys::write_atomic(probe_env.at("REMOTE_SSH_KNOWN_HOSTS"), text, 0600);
-  }
-  std::string port() const { return std::to_string(sshd.port()); }
-};
 
 // "SHA256:…" of each host key the server offers, as ssh-keygen prints them.
 std::set<std::string> host_fingerprints(const ssh_test::SshdFixture& sshd) {
@@ -72,54 +34,12 @@ std::set<std::string> host_fingerprints(const ssh_test::SshdFixture& sshd) {
   return out;
 }
 
-// Clicks the profile's row in the list and waits until it is selected.
-void select_by_click(E2eWindow& w, const SshSetup& s) {
-  auto controls = e2e::controls_for(s.doc.file(), s.id, kWindow);
-  ASSERT_TRUE(controls);
-  ASSERT_EQ(w.click(controls->row.x + 8, controls->row.center().y), "");
-  auto tree = w.wait_a11y([&](const json& t) { return is_selected(t, s.conn + ":select"); });
-  ASSERT_TRUE(tree && is_selected(*tree, s.conn + ":select")) << "the click selected nothing";
-}
-
-// Waits for the session's status to leave "Connecting" (call it when no earlier outcome is on
-// screen); the last status read.
-std::string settled_status(const E2eWindow& w) {
-  auto tree = w.wait_a11y([](const json& t) { return status_of(t) == "Connected" || status_of(t).starts_with("Connection failed"); },
-                          kSessionWaitMs);
-  return tree ? status_of(*tree) : "no tree";
-}
-
-// Waits until the shell shows its prompt: the last line with text ends in "$" or "#". Typing
-// earlier would race the shell's start-up, as it would for a user.
-void wait_prompt(const E2eWindow& w) {
-  auto prompted = [](const json& t) {
-    auto lines = lines_of(field_of(t, "remote.session.surface", "value"));
-    auto last = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& l) { return !l.empty(); });
-    return last != lines.rend() && (last->ends_with("$") || last->ends_with("#"));
-  };
-  auto tree = w.wait_a11y(prompted, kSessionWaitMs);
-  ASSERT_TRUE(tree && prompted(*tree)) << "no prompt:\n" << screen_of(tree);
-}
-
-// Types a command and waits until `output` is a line of its own on the terminal.
-void run_command(E2eWindow& w, const std::string& command, const std::string& output) {
-  ASSERT_EQ(w.type(command), "");
-  ASSERT_EQ(w.key("Return"), "");
-  auto printed = [&](const json& t) {
-    auto lines = lines_of(field_of(t, "remote.session.surface", "value"));
-    return std::find(lines.begin(), lines.end(), output) != lines.end();
-  };
-  auto tree = w.wait_a11y(printed, kSessionWaitMs);
-  ASSERT_TRUE(tree && printed(*tree)) << screen_of(tree);
-  EXPECT_NE(screen_of(tree).find(command), std::string::npos) << screen_of(tree);
-}
-
 }  // namespace
 
 TEST(LiveWindow, SshNewHostKeyTrustedOnTheCardThenTypedCommandsRunAndThePinHolds) {
   SshSetup s;
   ASSERT_EQ(s.id.size(), 36u);
-  auto trust = e2e::host_key_controls_for(s.doc.file(), s.id, kWindow, s.probe_env);
+  auto trust = e2e::host_key_controls_for(s.doc.file(), s.id, kSshWindow, s.probe_env);
   ASSERT_TRUE(trust) << "the card never offered \"Trust key\"\n" << s.sshd.log();
 
   E2eWindow w(s.doc, WindowOptions{.env = s.env, .mirror_a11y = true});
@@ -183,7 +103,7 @@ TEST(LiveWindow, SshChangedHostKeyForgottenOnTheCardThenWaitsForTrustAgain) {
   const std::string stale = "SHA256:" + std::string(43, 'A');
   ASSERT_TRUE(s.seed_trust(R"({"entries": [{"host": "127.0.0.1", "port": )" + s.port() +
                            R"(, "identity": {"algorithm": "ssh-ed25519", "fingerprint": ")" + stale + R"("}}]})"));
-  auto forget = e2e::host_key_controls_for(s.doc.file(), s.id, kWindow, s.probe_env);
+  auto forget = e2e::host_key_controls_for(s.doc.file(), s.id, kSshWindow, s.probe_env);
   ASSERT_TRUE(forget) << "the card never offered \"Forget key\"\n" << s.sshd.log();
 
   E2eWindow w(s.doc, WindowOptions{.env = s.env, .mirror_a11y = true});
@@ -222,29 +142,13 @@ TEST(LiveWindow, SshChangedHostKeyForgottenOnTheCardThenWaitsForTrustAgain) {
   EXPECT_EQ(w.wait_exit(10000), 0);
 }
 
-namespace {
-
-// The two numbers `stty size` printed last on the terminal (rows, columns), or {0, 0}.
-std::pair<int, int> last_stty_size(const std::optional<json>& tree) {
-  if (!tree) return {0, 0};
-  auto lines = lines_of(field_of(*tree, "remote.session.surface", "value"));
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-    int rows = 0, columns = 0;
-    char rest = 0;
-    if (std::sscanf(it->c_str(), "%d %d%c", &rows, &columns, &rest) == 2) return {rows, columns};
-  }
-  return {0, 0};
-}
-
-}  // namespace
-
 // vi over SSH in the real window: the file's lines stay in order while the cursor moves down
 // past the bottom and the screen scrolls, an edit is saved, and resizing the window changes the
 // size the server's terminal reports.
 TEST(LiveWindow, SshViMovesEditsAndSavesAndTheTerminalFollowsTheWindowSize) {
   SshSetup s;
   ASSERT_EQ(s.id.size(), 36u);
-  auto trust = e2e::host_key_controls_for(s.doc.file(), s.id, kWindow, s.probe_env);
+  auto trust = e2e::host_key_controls_for(s.doc.file(), s.id, kSshWindow, s.probe_env);
   ASSERT_TRUE(trust) << s.sshd.log();
   auto file = s.dir.path / "lines.txt";
   {
@@ -256,14 +160,7 @@ TEST(LiveWindow, SshViMovesEditsAndSavesAndTheTerminalFollowsTheWindowSize) {
   E2eWindow w(s.doc, WindowOptions{.env = s.env, .mirror_a11y = true});
   ASSERT_EQ(w.problem(), "");
   ASSERT_TRUE(w.wait_drawn());
-  ASSERT_NO_FATAL_FAILURE(select_by_click(w, s));
-  ASSERT_NO_FATAL_FAILURE(connect_selected(w, "Sshd"));
-  ASSERT_TRUE(settled_status(w).starts_with("Connection failed"));
-  ASSERT_EQ(w.click(trust->card_button.center().x, trust->card_button.center().y), "");
-  ASSERT_NO_FATAL_FAILURE(expect_dialog(w, "Trust SSH key for Sshd?"));
-  ASSERT_EQ(w.click(trust->dialog_confirm.center().x, trust->dialog_confirm.center().y), "");
-  ASSERT_TRUE(w.wait_a11y([](const json& t) { return status_of(t) == "Connected"; }, kSessionWaitMs));
-  ASSERT_NO_FATAL_FAILURE(wait_prompt(w));
+  ASSERT_NO_FATAL_FAILURE(connect_trusting(w, s, *trust));
 
   // The pseudo-terminal is as large as the surface, not 80x24.
   ASSERT_EQ(w.type("stty size"), "");

@@ -264,10 +264,11 @@ std::string E2eWindow::type(const std::string& text) {
   return xdotool("type --delay 30 " + shell_quote(text));
 }
 
-std::string E2eWindow::click(double x, double y) {
+std::string E2eWindow::click(double x, double y, int button, int count) {
   auto w = std::to_string(window_);
   auto px = std::to_string(static_cast<int>(x + 0.5)), py = std::to_string(static_cast<int>(y + 0.5));
-  return xdotool("mousemove --sync --window " + w + " " + px + " " + py + " click 1");
+  return xdotool("mousemove --sync --window " + w + " " + px + " " + py + " click --repeat " + std::to_string(count) +
+                 " --delay 60 " + std::to_string(button));
 }
 
 std::string E2eWindow::move_pointer(double x, double y) {

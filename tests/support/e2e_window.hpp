@@ -102,12 +102,12 @@ class E2eWindow {
   // The screen holds still for a moment, whatever it shows.
   std::optional<Screenshot> wait_still(int timeout_ms = 5000) { return wait_still(capture(), timeout_ms); }
 
-  // xdotool key names, e.g. "ctrl+n", "Tab", "End BackSpace"; typed text; a primary click at
-  // window coordinates. The window gets the keyboard focus first. Empty on success, otherwise
-  // what xdotool said.
+  // xdotool key names, e.g. "ctrl+n", "Tab", "End BackSpace"; typed text; `count` clicks of a
+  // button (1 primary, 2 middle, 3 secondary) at window coordinates. The window gets the
+  // keyboard focus first. Empty on success, otherwise what xdotool said.
   std::string key(const std::string& keys);
   std::string type(const std::string& text);
-  std::string click(double x, double y);
+  std::string click(double x, double y, int button = 1, int count = 1);
   std::string move_pointer(double x, double y);
   // Moves there and presses the primary button; releases it where the pointer is (a synced
   // move to where the pointer already is would wait for motion that never comes).

@@ -4,6 +4,7 @@
 #include "app/views/terminal_view.hpp"
 #include "app/views/views.hpp"
 #include "session/terminal_fit.hpp"
+#include "session/terminal_input.hpp"
 #include "platform/sys/text.hpp"
 #include "platform/ui/theme.hpp"
 
@@ -25,6 +26,7 @@ void draw_terminal(LiveState& live, const WindowState& window, Ui& ui, ssh::SshS
     view.head.reset();
   }
   const auto& screen = *session.terminal;
+  session::follow_dropped_lines(view, screen);
   auto origin = terminal_origin(surface);
   view.area = session::TerminalView::Area{origin.x, origin.y, metrics.cell_width, metrics.cell_height};
   auto& copy = live.terminal_copy;

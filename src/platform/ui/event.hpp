@@ -1,7 +1,8 @@
 #pragma once
 // Input events as the application sees them. Pointer positions are in physical pixels (the app
 // divides by the scale factor). A key event carries its named key, the text it produced, the
-// physical key code (UI Events names such as "KeyQ") and the modifiers.
+// physical key code (UI Events names such as "KeyQ") and the modifiers; pointer events carry
+// the modifiers held when they happened.
 #include <string>
 #include <variant>
 
@@ -19,16 +20,19 @@ struct Modifiers {
 
 struct PointerMove {
   Point position;
+  Modifiers modifiers{};
 };
 struct PointerButton {
   Point position;
   int button = 0;  // 0 primary, 1 secondary, 2 middle
   bool pressed = true;
+  Modifiers modifiers{};
 };
 struct Wheel {
   Point position;
   double dx = 0, dy = 0;
   bool in_lines = true;  // lines, or pixel deltas
+  Modifiers modifiers{};
 };
 struct Key {
   std::string key;   // named key ("Enter", "ArrowUp", "Space") or the character for printable keys
@@ -42,7 +46,8 @@ struct TextCommit {
   std::string text;
 };
 struct FocusLost {};
+struct FocusGained {};
 
-using Event = std::variant<PointerMove, PointerButton, Wheel, Key, TextCommit, FocusLost>;
+using Event = std::variant<PointerMove, PointerButton, Wheel, Key, TextCommit, FocusLost, FocusGained>;
 
 }  // namespace vexa_ui

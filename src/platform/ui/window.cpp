@@ -70,16 +70,18 @@ std::string take_following_text() {
 std::optional<Event> translate(const SDL_Event& e, double scale_x) {
   auto point = [&](int x, int y) { return Point{x * scale_x, y * scale_x}; };
   switch (e.type) {
-    case SDL_MOUSEMOTION: return PointerMove{point(e.motion.x, e.motion.y)};
+    case SDL_MOUSEMOTION: return PointerMove{point(e.motion.x, e.motion.y), sdl::modifiers(SDL_GetModState())};
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       int button = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
-      return PointerButton{point(e.button.x, e.button.y), button, e.type == SDL_MOUSEBUTTONDOWN};
+      return PointerButton{point(e.button.x, e.button.y), button, e.type == SDL_MOUSEBUTTONDOWN,
+                           sdl::modifiers(SDL_GetModState())};
     }
     case SDL_MOUSEWHEEL: {
       int x = 0, y = 0;
       SDL_GetMouseState(&x, &y);
-      return Wheel{point(x, y), static_cast<double>(e.wheel.x), static_cast<double>(e.wheel.y), true};
+      return Wheel{point(x, y), static_cast<double>(e.wheel.x), static_cast<double>(e.wheel.y), true,
+                   sdl::modifiers(SDL_GetModState())};
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -136,7 +138,14 @@ int run_window(Host& host, const AppDescriptor& descriptor, bool scale_forced) {
                                      SDL_free(t);
                                      return s;
                                    },
-                                   [](const std::string& s) { SDL_SetClipboardText(s.c_str()); }};
+                                   [](const std::string& s) { SDL_SetClipboardText(s.c_str()); },
+                                   [] {
+                                     char* t = SDL_GetPrimarySelectionText();
+                                     std::string s = t ? t : "";
+                                     SDL_free(t);
+                                     return s;
+                                   },
+                                   [](const std::string& s) { SDL_SetPrimarySelectionText(s.c_str()); }};
   SDL_StartTextInput();
 
   auto sync_size = [&] {
@@ -169,6 +178,7 @@ int run_window(Host& host, const AppDescriptor& descriptor, bool scale_forced) {
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) sync_size();
           if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) dirty = true;
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) host.deliver(FocusLost{});
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) host.deliver(FocusGained{});
           continue;
         }
         if (auto event = translate(e, w.display_scale())) host.deliver(*event);

@@ -13,8 +13,9 @@ bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 
 }  // namespace
 
 Clipboard& Clipboard::current() {
-  static std::string memory;
-  static Clipboard clipboard{[] { return memory; }, [](const std::string& s) { memory = s; }};
+  static std::string memory, primary;
+  static Clipboard clipboard{[] { return memory; }, [](const std::string& s) { memory = s; },
+                             [] { return primary; }, [](const std::string& s) { primary = s; }};
   return clipboard;
 }
 
