@@ -97,6 +97,40 @@ TEST(WindowFlow, EditScreenDeleteConfirmedWithEnterRemovesOnlyThatConnection) {
   EXPECT_TRUE(lists(after, "Alpha keep")) << after->dump();
 }
 
+// Launched with its scale forced to 2, the window still takes a click where it draws the row.
+TEST(WindowFlow, AClickAtScale2SelectsTheRowUnderThePointer) {
+  E2eDocument doc;
+  // Two rows: the first starts out selected, so the click goes to the second.
+  ASSERT_EQ(doc.run_headless("--perform remote.connection.new --type 'Alpha keep' --key Tab --type alpha.example.net "
+                             "--key Enter --perform remote.connection.new --type 'Lab box' --key Tab "
+                             "--type lab.example.net --key Enter")
+                .exit_code,
+            0);
+  auto before = doc.dump();
+  ASSERT_TRUE(before);
+  auto lab = listed_named(*before, "Lab box");
+  ASSERT_TRUE(lab);
+  E2eWindow w(doc, WindowOptions{.mirror_a11y = true, .scale = 2});
+  ASSERT_EQ(w.problem(), "");
+  ASSERT_TRUE(w.wait_drawn());
+  auto controls = e2e::controls_for(doc.file(), lab->id, {1280, 800});
+  ASSERT_TRUE(controls);
+  const std::string select = "remote.connection:" + lab->id + ":select";
+  auto selected = [&](const nlohmann::json& t) {
+    auto* node = a11y_node(t, select);
+    return node && node->value("selected", false);
+  };
+  auto shown = w.wait_a11y([](const nlohmann::json&) { return true; });
+  ASSERT_TRUE(shown);
+  ASSERT_FALSE(selected(*shown));
+  ASSERT_EQ(w.click(controls->row.x + 8, controls->row.center().y), "");
+  auto tree = w.wait_a11y(selected);
+  ASSERT_TRUE(tree);
+  EXPECT_TRUE(selected(*tree)) << "the click landed elsewhere";
+  ASSERT_TRUE(w.request_close());
+  EXPECT_EQ(w.wait_exit(10000), 0);
+}
+
 TEST(WindowFlow, SigtermKeepsCommittedChangesAndDropsTheOpenForm) {
   E2eDocument doc;
   E2eWindow w(doc);

@@ -121,6 +121,7 @@ E2eWindow::E2eWindow(const E2eDocument& doc, const WindowOptions& options)
   env["DISPLAY"] = display_;
   // The document must be the one under the data folder, whatever the test runner's environment.
   std::vector<std::string> argv{"env", "-u", "VEXA_REMOTE_DOCUMENT", app_path()};
+  if (options.scale > 0) argv.insert(argv.end(), {"--scale", std::to_string(options.scale)});
   if (!options.stderr_file.empty()) {
     argv.insert(argv.begin(), {"sh", "-c", "exec \"$@\" 2>>\"$0\"", options.stderr_file.string()});
   }

@@ -64,6 +64,8 @@ struct WindowOptions {
   bool mirror_a11y = false;
   // The window's standard error goes to this file instead of the test's (appended).
   std::filesystem::path stderr_file = {};
+  // Launched with --scale N (drawn at N pixels per logical pixel); 0 leaves the display's.
+  int scale = 0;
 };
 
 // The app in a window on a private X server.

@@ -181,7 +181,8 @@ int run_window(Host& host, const AppDescriptor& descriptor, bool scale_forced) {
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) host.deliver(FocusGained{});
           continue;
         }
-        if (auto event = translate(e, w.display_scale())) host.deliver(*event);
+        // Positions in the app's pixels: the window's own scale, or the one forced at launch.
+        if (auto event = translate(e, host.scale())) host.deliver(*event);
       } while (SDL_PollEvent(&e));
     }
     if (Clock::now() >= next_poll) {
