@@ -111,6 +111,9 @@ std::optional<Event> translate(const SDL_Event& e, double scale_x) {
 
 int run_window(Host& host, const AppDescriptor& descriptor, bool scale_forced) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // our own handlers save the document first
+  // A raster forced to another scale than the display's is filtered to the window, not sampled:
+  // sampling drops thin lines such as underscores.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "vexa-remote: cannot open a window (%s); use --screenshot PATH to render headless\n",
                  SDL_GetError());
