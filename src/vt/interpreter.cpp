@@ -204,6 +204,16 @@ void TerminalScreen::dispatch_csi(const CsiSequence& seq) {
              seq.private_marker == 0) {
     soft_reset();
     return;
+  } else if (seq.intermediate_count == 1 && seq.intermediates[0] == ' ' && final_byte == 'q' &&
+             seq.private_marker == 0) {
+    // DECSCUSR: 0-2 block, 3-4 underline, 5-6 bar; other values change nothing.
+    switch (seq.first(0)) {
+      case 0: case 1: case 2: modes_.cursor_shape = CursorShape::Block; break;
+      case 3: case 4: modes_.cursor_shape = CursorShape::Underline; break;
+      case 5: case 6: modes_.cursor_shape = CursorShape::Bar; break;
+      default: break;
+    }
+    return;
   }
   if (f) f(*this, seq);
 }

@@ -11,6 +11,9 @@ enum class MouseTracking : std::uint8_t {
   Motion,  // 1003: also motion with no button held
 };
 
+// DECSCUSR's shapes; blinking and steady forms draw alike.
+enum class CursorShape : std::uint8_t { Block, Underline, Bar };
+
 struct TerminalModes {
   bool application_cursor = false;  // DECCKM: cursor keys send ESC O x
   bool application_keypad = false;  // DECKPAM / DECKPNM
@@ -23,6 +26,7 @@ struct TerminalModes {
   bool focus_events = false;        // 1004
   bool mouse_sgr = false;           // 1006: mouse reports in the SGR form
   MouseTracking mouse = MouseTracking::Off;
+  CursorShape cursor_shape = CursorShape::Block;  // DECSCUSR
 
   bool operator==(const TerminalModes&) const = default;
 };

@@ -46,6 +46,7 @@ void TerminalScreen::copy_to(ScreenCopy& out, std::size_t scrollback_offset) con
   out.cursor_row = cursor_row_ + offset;
   out.cursor_column = cursor_column_;
   out.cursor_shown = modes_.cursor_visible && out.cursor_row < height_;
+  out.cursor_shape = modes_.cursor_shape;
   out.cells.resize(width_ * height_);
   std::size_t first = scrollback_.size() - offset;
   for (std::size_t r = 0; r < height_; ++r) {

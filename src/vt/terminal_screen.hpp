@@ -36,6 +36,7 @@ struct ScreenCopy {
   std::size_t cursor_row = 0;
   std::size_t cursor_column = 0;
   bool cursor_shown = true;
+  CursorShape cursor_shape = CursorShape::Block;
   std::vector<TerminalCell> cells;  // row-major, `height` rows of `width` cells
 
   std::span<const TerminalCell> row(std::size_t r) const {

@@ -184,6 +184,27 @@ TEST(Emulation, ModesTheAppReads) {
   EXPECT_EQ(s.modes(), TerminalModes{});
 }
 
+TEST(Emulation, CursorShapeFollowsDecscusr) {
+  const struct {
+    const char* bytes;
+    CursorShape shape;
+  } cases[] = {
+      {"\x1b[5 q", CursorShape::Bar},        {"\x1b[6 q", CursorShape::Bar},
+      {"\x1b[3 q", CursorShape::Underline},  {"\x1b[4 q", CursorShape::Underline},
+      {"\x1b[5 q\x1b[2 q", CursorShape::Block}, {"\x1b[5 q\x1b[ q", CursorShape::Block},
+      {"\x1b[5 q\x1b[9 q", CursorShape::Bar},  // unknown: unchanged
+      {"\x1b[5q", CursorShape::Block},        // DECLL, not a shape
+      {"\x1b[5 q\x1b" "c", CursorShape::Block},
+  };
+  for (const auto& c : cases) {
+    TerminalScreen s = fed(c.bytes);
+    EXPECT_EQ(s.modes().cursor_shape, c.shape) << c.bytes;
+    ScreenCopy copy;
+    s.copy_to(copy);
+    EXPECT_EQ(copy.cursor_shape, c.shape) << c.bytes;
+  }
+}
+
 TEST(Emulation, SoftResetKeepsTheTextAndResetsModesAndPen) {
   TerminalScreen s = fed("ab\x1b[?7l\x1b[4h\x1b[?6h\x1b[?25l\x1b[31m\x1b(0\x1b[2;3r\x1b[!p");
   EXPECT_EQ(row_trimmed(s, 0), "ab");
