@@ -131,6 +131,27 @@ TEST(TerminalView, CursorIsABlockHollowWithoutFocusAndHiddenWhenAsked) {
   EXPECT_TRUE(has_fill(h.frame(), cells.at(0, 2), palette.foreground));
   ssh.write("\x1b[?25l");
   EXPECT_FALSE(has_fill(h.frame(), cells.at(0, 2), palette.foreground));
+
+  // The shapes a program may choose instead: a line under the cell, or a bar at its left.
+  auto c = cells.at(0, 2);
+  const double under = std::max(2.0, std::round(c.height * 0.12)), bar = std::max(2.0, std::round(c.width * 0.15));
+  ssh.write("\x1b[?25h\x1b[4 q");
+  EXPECT_TRUE(has_fill(h.frame(), {c.x, c.bottom() - under, c.width, under}, palette.foreground));
+  ssh.write("\x1b[6 q");
+  EXPECT_TRUE(has_fill(h.frame(), {c.x, c.y, bar, c.height}, palette.foreground));
+}
+
+TEST(TerminalView, BoldBasicColoursAreDrawnBright) {
+  const auto& palette = vexa_ui::TerminalPalette::dark();
+  auto h = Harness::sample();
+  FakeSsh ssh(h, h.named("Build Box").id);
+  ssh.write("\x1b[1;31mB\x1b[0;31mN\x1b[1;38;5;9mX\x1b[1;38;5;100mH\x1b[0m");
+  const auto& scene = h.frame();
+  ASSERT_TRUE(text_run(scene, "B") && text_run(scene, "N") && text_run(scene, "X") && text_run(scene, "H"));
+  EXPECT_EQ(text_run(scene, "B")->color, palette.indexed[9]);
+  EXPECT_EQ(text_run(scene, "N")->color, palette.indexed[1]);
+  EXPECT_EQ(text_run(scene, "X")->color, palette.indexed[9]);
+  EXPECT_EQ(text_run(scene, "H")->color, views::indexed_color(100));
 }
 
 TEST(TerminalView, GridFollowsTheSurfaceAndTheServerHearsOfIt) {

@@ -47,7 +47,12 @@ struct Look {
 };
 
 Look resolve(const vt::TerminalCell& cell) {
-  Look look{terminal_color(cell.foreground, true), terminal_color(cell.background, false)};
+  // Bold text in one of the eight basic colours is drawn in its bright form, as xterm does.
+  vt::Color fg = cell.foreground;
+  if (cell.has(vt::attr::kBold) && fg.kind() == vt::Color::Kind::Indexed && fg.index() < 8) {
+    fg = vt::Color::indexed(static_cast<std::uint8_t>(fg.index() + 8));
+  }
+  Look look{terminal_color(fg, true), terminal_color(cell.background, false)};
   if (cell.has(vt::attr::kReverse)) std::swap(look.foreground, look.background);
   if (cell.has(vt::attr::kFaint)) look.foreground = mix(look.foreground, look.background, 0.45f);
   return look;
@@ -173,7 +178,12 @@ void draw_terminal_cells(Scene& scene, const TextRenderer& text, const vt::Scree
     Rect box{origin.x + cw * static_cast<double>(copy.cursor_column),
              origin.y + ch * static_cast<double>(copy.cursor_row), cw * span, ch};
     Look look = resolve(cell);
-    if (cursor == CursorLook::Hollow) {
+    if (copy.cursor_shape == vt::CursorShape::Underline) {
+      double thick = std::max(2.0, std::round(ch * 0.12));
+      scene.fill_rect({box.x, box.bottom() - thick, box.width, thick}, look.foreground);
+    } else if (copy.cursor_shape == vt::CursorShape::Bar) {
+      scene.fill_rect({box.x, box.y, std::max(2.0, std::round(cw * 0.15)), box.height}, look.foreground);
+    } else if (cursor == CursorLook::Hollow) {
       scene.stroke_rect({box.x + 0.5, box.y + 0.5, box.width - 1, box.height - 1}, look.foreground, 1);
     } else {
       // The block takes the text's colour and the character under it the background's.
