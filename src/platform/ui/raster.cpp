@@ -4,15 +4,16 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "platform/sys/pixels.hpp"
-#include "platform/ui/pango_layout.hpp"
+#include "platform/ui/deferred_fills.hpp"
+#include "platform/ui/layout_cache.hpp"
 
 namespace vexa_ui {
 
@@ -36,98 +37,42 @@ void rounded_rect(cairo_t* cr, Rect r, double radius) {
 
 }  // namespace
 
-namespace detail {
-
-// Layouts share one Pango context made for the first frame; a new scale starts afresh.
-struct LayoutCache {
-  struct Entry {
-    PangoLayout* layout = nullptr;
-    std::uint64_t used = 0;  // the frame that last drew it
-  };
-  // Entries beyond this are dropped unless the current frame drew them.
-  static constexpr std::size_t kKeep = 4096;
-
-  PangoContext* context = nullptr;
-  double scale = 0;
-  std::uint64_t frame = 0;
-  std::unordered_map<std::string, Entry> entries;
-  std::string key;  // reused for lookups
-
-  LayoutCache() = default;
-  LayoutCache(const LayoutCache&) = delete;
-  LayoutCache& operator=(const LayoutCache&) = delete;
-  ~LayoutCache() { reset(); }
-
-  void reset() {
-    for (auto& [k, e] : entries) g_object_unref(e.layout);
-    entries.clear();
-    if (context) g_object_unref(context);
-    context = nullptr;
-  }
-  void begin(cairo_t* cr, double frame_scale) {
-    ++frame;
-    if (context && frame_scale != scale) reset();
-    scale = frame_scale;
-    if (!context) {
-      PangoLayout* probe = create_drawing_layout(cr);
-      context = pango_layout_get_context(probe);
-      g_object_ref(context);
-      g_object_unref(probe);
-    }
-  }
-  PangoLayout* get(const TextRun& t) {
-    key.assign(t.text);
-    key.push_back('\0');
-    key.append(reinterpret_cast<const char*>(&t.size), sizeof t.size);
-    key.append(reinterpret_cast<const char*>(&t.wrap_width), sizeof t.wrap_width);
-    key.push_back(static_cast<char>(t.weight));
-    key.push_back(static_cast<char>(t.family));
-    key.push_back(static_cast<char>(t.italic));
-    auto [it, added] = entries.try_emplace(key);
-    if (added) {
-      it->second.layout = pango_layout_new(context);
-      configure_layout(it->second.layout, t.text, t.size, t.weight, t.family, t.wrap_width, t.italic);
-    }
-    it->second.used = frame;
-    return it->second.layout;
-  }
-  void end() {
-    if (entries.size() <= kKeep) return;
-    std::erase_if(entries, [&](auto& kv) {
-      if (kv.second.used == frame) return false;
-      g_object_unref(kv.second.layout);
-      return true;
-    });
-  }
-};
-
-}  // namespace detail
-
 namespace {
 
 struct Painter {
   cairo_t* cr;
   detail::LayoutCache& layouts;
   ConvertedImage& cache;
+  detail::DeferredFills& fills;
+  int clips = 0;
   bool drew_image = false;
 
   void operator()(const FillRect& f) {
+    // A fill inside a clip is left to Cairo, as is everything once Cairo has stopped drawing.
+    if (f.radius <= 0 && clips == 0 && cairo_status(cr) == CAIRO_STATUS_SUCCESS && fills.fill(f.rect, f.color)) {
+      cairo_new_path(cr);  // as Cairo's fill leaves it: no current point for the next shape to start from
+      return;
+    }
+    fills.reach(f.rect.bottom());
     set_color(cr, f.color);
     rounded_rect(cr, f.rect, f.radius);
     cairo_fill(cr);
   }
   void operator()(const StrokeRect& s) {
+    fills.reach(s.rect.bottom());
     set_color(cr, s.color);
     cairo_set_line_width(cr, s.width);
     rounded_rect(cr, s.rect.inset(s.width / 2, s.width / 2), s.radius);
     cairo_stroke(cr);
   }
   void operator()(const FillCircle& c) {
+    fills.reach(c.center.y + c.radius);
     set_color(cr, c.color);
     cairo_arc(cr, c.center.x, c.center.y, c.radius, 0, 2 * M_PI);
     cairo_fill(cr);
   }
   void operator()(const StrokeCircle& c) {
+    fills.reach(c.center.y + c.radius + c.width / 2);
     set_color(cr, c.color);
     cairo_set_line_width(cr, c.width);
     cairo_arc(cr, c.center.x, c.center.y, c.radius, 0, 2 * M_PI);
@@ -135,6 +80,10 @@ struct Painter {
   }
   void operator()(const PathShape& p) {
     if (p.points.empty()) return;
+    // A stroke's mitred corners reach at most five widths past its points (Cairo's limit of 10).
+    double bottom = p.points[0].y;
+    for (const auto& point : p.points) bottom = std::max(bottom, point.y);
+    fills.reach(p.fill ? bottom : bottom + 5 * p.stroke_width);
     cairo_new_path(cr);
     cairo_move_to(cr, p.points[0].x, p.points[0].y);
     for (std::size_t i = 1; i < p.points.size(); ++i) cairo_line_to(cr, p.points[i].x, p.points[i].y);
@@ -148,14 +97,15 @@ struct Painter {
     }
   }
   void operator()(const TextRun& t) {
-    PangoLayout* layout = layouts.get(t);
+    const auto& text = layouts.get(t);
+    fills.reach(t.origin.y + text.bottom);
     set_color(cr, t.color);
-    cairo_move_to(cr, t.origin.x, t.origin.y);
-    pango_cairo_show_layout(cr, layout);
+    layouts.draw(cr, text, t.origin);
   }
   void operator()(const ImageDraw& d) {
     const auto& img = d.image;
     if (!img.rgba || img.width <= 0 || img.height <= 0 || d.dest.width <= 0 || d.dest.height <= 0) return;
+    fills.reach(d.dest.bottom());
     const ConvertedImage& converted = convert(img);
     // The converted pixels are opaque, so they are valid premultiplied ARGB32; Cairo scales
     // ARGB32 sources several times faster than RGB24 ones, with the same result.
@@ -197,12 +147,20 @@ struct Painter {
     return c;
   }
   void operator()(const PushClip& c) {
+    ++clips;
     cairo_save(cr);
     cairo_rectangle(cr, c.rect.x, c.rect.y, c.rect.width, c.rect.height);
     cairo_clip(cr);
   }
-  void operator()(const PopClip&) { cairo_restore(cr); }
-  void operator()(const PushOpacity&) { cairo_push_group(cr); }
+  void operator()(const PopClip&) {
+    clips = std::max(0, clips - 1);
+    cairo_restore(cr);
+  }
+  // A group is painted onto the frame as a whole; the rows beneath must be ready.
+  void operator()(const PushOpacity&) {
+    fills.finish();
+    cairo_push_group(cr);
+  }
   void operator()(const PopOpacity&) {}
 };
 
@@ -218,14 +176,12 @@ void rasterize(const Scene& scene, Raster& target, int width, int height, double
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       target.pixels.data(), CAIRO_FORMAT_ARGB32, width, height, target.stride);
   cairo_t* cr = cairo_create(surface);
-  set_color(cr, background);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   cairo_scale(cr, scale, scale);
+  detail::DeferredFills fills(surface, target.pixels.data(), target.stride, width, height, scale);
+  fills.background(background);
   if (!target.layouts) target.layouts = std::make_shared<detail::LayoutCache>();
   target.layouts->begin(cr, scale);
-  Painter painter{cr, *target.layouts, target.image};
+  Painter painter{cr, *target.layouts, target.image, fills};
   std::vector<double> opacities;
   for (const auto& item : scene.items()) {
     if (auto* push = std::get_if<PushOpacity>(&item)) opacities.push_back(push->opacity);
@@ -240,6 +196,7 @@ void rasterize(const Scene& scene, Raster& target, int width, int height, double
   }
   // A scene without an image lets go of the last one (a session's frame outlives it otherwise).
   if (!painter.drew_image) target.image = ConvertedImage{};
+  fills.finish();
   target.layouts->end();
   cairo_destroy(cr);
   cairo_surface_flush(surface);

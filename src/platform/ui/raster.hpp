@@ -23,7 +23,7 @@ struct ConvertedImage {
 };
 
 namespace detail {
-struct LayoutCache;
+class LayoutCache;
 }
 
 struct Raster {
