@@ -247,7 +247,10 @@ inline void TerminalScreen::print(char32_t character) {
   print_slow(character);
 }
 
-inline void TerminalScreen::print_ascii(std::span<const std::uint8_t> run) {
+// Always inline: the parser's ground loop calls it for every run of text, and a call there
+// costs as much as writing a short run.
+[[gnu::always_inline]] inline void TerminalScreen::print_ascii(
+    std::span<const std::uint8_t> run) {
   if (!plain_print_ || !modes_.autowrap) {
     for (std::uint8_t b : run) print_slow(b);
     return;
