@@ -1,5 +1,7 @@
 // Throughput of our terminal screen against libvterm on the same corpora, in the same run,
-// both fed 4 KiB chunks into an 80x24 screen. Best of several runs per engine and corpus.
+// both fed 4 KiB chunks into an 80x24 screen. Best of several runs per engine and corpus
+// (VT_BENCH_REPEAT, 3 by default). Wall time by default; VT_BENCH_CLOCK=cpu times both engines
+// by the CPU time of the feeding thread instead, which a loaded machine disturbs less.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -122,6 +124,7 @@ int main() {
     fmt::print(stderr, "bench_vt: {}\n", corpora.error());
     return 2;
   }
+  fmt::print("timing: {}\n", vt_bench::clock_name());
   bool ok = true;
   for (const Corpus& corpus : *corpora) ok = run(corpus) && ok;
   return ok ? 0 : 1;

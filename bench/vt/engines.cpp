@@ -4,21 +4,42 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
 
 namespace vt_bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+// Wall time, or with VT_BENCH_CLOCK=cpu the CPU time of this thread, for both engines alike:
+// on a shared machine the CPU time leaves out the time other processes held the core.
+bool cpu_clock() {
+  static const bool cpu = [] {
+    const char* v = std::getenv("VT_BENCH_CLOCK");
+    return v && std::string_view(v) == "cpu";
+  }();
+  return cpu;
 }
+
+double now() {
+  if (cpu_clock()) {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+double seconds_since(double start) { return now() - start; }
 
 }  // namespace
 
+const char* clock_name() { return cpu_clock() ? "CPU time of the feeding thread" : "wall time"; }
+
 double time_ours(std::span<const std::uint8_t> bytes, vt::TerminalScreen& out) {
   vt::TerminalScreen screen(kColumns, kRows);
-  auto start = Clock::now();
+  double start = now();
   for (std::size_t at = 0; at < bytes.size(); at += kChunkBytes) {
     screen.feed(bytes.subspan(at, std::min(kChunkBytes, bytes.size() - at)));
   }
@@ -32,7 +53,7 @@ double time_libvterm(std::span<const std::uint8_t> bytes, std::vector<std::u32st
   vterm_set_utf8(term, 1);
   VTermScreen* screen = vterm_obtain_screen(term);
   vterm_screen_reset(screen, 1);
-  auto start = Clock::now();
+  double start = now();
   for (std::size_t at = 0; at < bytes.size(); at += kChunkBytes) {
     std::size_t n = std::min(kChunkBytes, bytes.size() - at);
     vterm_input_write(term, reinterpret_cast<const char*>(bytes.data() + at), n);

@@ -13,6 +13,10 @@ inline constexpr std::size_t kChunkBytes = 4096;
 inline constexpr int kColumns = 80;
 inline constexpr int kRows = 24;
 
+// What the timings below measure: "wall time", or with VT_BENCH_CLOCK=cpu the CPU time of the
+// feeding thread (for both engines alike).
+const char* clock_name();
+
 // Seconds to feed `bytes` into a fresh 80x24 screen of ours; leaves the screen in `out`.
 double time_ours(std::span<const std::uint8_t> bytes, vt::TerminalScreen& out);
 

@@ -11,8 +11,6 @@ struct ScreenLine {
   // The text ran on past the last column into the next line (an automatic wrap), so the two
   // are one line of text.
   bool wrapped = false;
-  // Some cell may hold half of a wide character; while false, writers need not look.
-  bool has_wide = false;
 };
 
 }  // namespace vt

@@ -62,7 +62,6 @@ void TerminalScreen::blank_line(ScreenLine& line) {
   line.cells.resize(width_);
   fill_cells(line.cells.data(), width_, blank());
   line.wrapped = false;
-  line.has_wide = false;
 }
 
 void TerminalScreen::blank_cells(std::size_t row, std::size_t from, std::size_t to) {
@@ -111,7 +110,6 @@ void TerminalScreen::print_slow(char32_t c) {
   TerminalCell cell = pen_;
   cell.character = c;
   if (width == 2) {
-    lines()[cursor_row_].has_wide = true;
     cell.attributes |= attr::kWide;
     TerminalCell rest = pen_;
     rest.character = 0;

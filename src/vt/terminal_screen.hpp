@@ -248,7 +248,10 @@ inline void TerminalScreen::print(char32_t character) {
   print_slow(character);
 }
 
-inline void TerminalScreen::print_ascii(std::span<const std::uint8_t> run) {
+// Always inline: the parser's ground loop calls it for every run of text, and a call there
+// costs as much as writing a short run.
+[[gnu::always_inline]] inline void TerminalScreen::print_ascii(
+    std::span<const std::uint8_t> run) {
   if (!plain_print_ || !modes_.autowrap) {
     for (std::uint8_t b : run) print_slow(b);
     return;
@@ -260,10 +263,12 @@ inline void TerminalScreen::print_ascii(std::span<const std::uint8_t> run) {
   while (left != 0) {
     if (wrap_pending_) wrap_now();
     std::size_t n = std::min(left, width_ - cursor_column_);
-    ScreenLine& line = lines()[cursor_row_];
-    TerminalCell* cells = line.cells.data();
-    if (line.has_wide) {
-      // A wide character half overwritten at either end of the run loses its other half.
+    TerminalCell* cells = row_cells(cursor_row_);
+    // A wide character half overwritten at either end of the run loses its other half. One
+    // test for both ends: it almost never holds, where a flag per line holds for every line
+    // with a wide character in it.
+    if ((cells[cursor_column_].attributes | cells[cursor_column_ + n - 1].attributes) &
+        (attr::kWide | attr::kWideContinuation)) [[unlikely]] {
       break_wide_at(cells, cursor_column_);
       break_wide_at(cells, cursor_column_ + n - 1);
     }

@@ -100,6 +100,16 @@ TEST_P(ParserCases, YieldsSameEventsByteByByte) {
   EXPECT_EQ(recorder.events, c.expected) << c.name;
 }
 
+// And the same when plenty of text follows: sequences well inside a chunk take other paths
+// than sequences near its end.
+TEST_P(ParserCases, YieldsSameEventsWithTextAfter) {
+  const Case& c = GetParam();
+  const std::string after(40, 'z');
+  Events expected = c.expected;
+  expected.insert(expected.end(), after.size(), "z");
+  EXPECT_EQ(parse(c.input + after), expected) << c.name;
+}
+
 std::string repeat(std::string_view s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
@@ -153,6 +163,14 @@ const Case kCases[] = {
     {"csi long numbers",
      "\x1b[0000000012;00000005;0065535;0065536;123456789;7;12345678:1mab",
      {"CSI12;5;65535;65535;65535;7;65535:1m", "a", "b"}},
+    // Parameters read from one 16-byte window: many values, subparameters, empty values, and
+    // parameters that just fit, just fill and just overflow it.
+    {"csi many values", "\x1b[1;2:3;4;5;6;7m", {"CSI1;2:3;4;5;6;7m"}},
+    {"csi empty values and subparameters", "\x1b[:1;;:m", {"CSI0:1;0;0:0m"}},
+    {"csi 15 16 17 parameter bytes",
+     "\x1b[1;2;3;4;5;6;7;8H\x1b[11;2;3;4;5;6;7;8H\x1b[111;2;3;4;5;6;7;8H",
+     {"CSI1;2;3;4;5;6;7;8H", "CSI11;2;3;4;5;6;7;8H", "CSI111;2;3;4;5;6;7;8H"}},
+    {"csi seven and eight digits", "\x1b[1234567;12345678;00001234H", {"CSI65535;65535;1234H"}},
     {"csi private marker", "\x1b[?1049h", {"CSI?1049h"}},
     {"csi intermediates", "\x1b[1 q\x1b[!p", {"CSI1[ ]q", "CSI[!]p"}},
     {"csi three intermediates", "\x1b[1 !\"p", {"CSI1[ ][!]p overflow"}},
