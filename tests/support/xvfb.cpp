@@ -59,7 +59,9 @@ Xvfb::Xvfb(int width, int height) {
     }
     number_ = n;
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    pid_ = spawn({"Xvfb", display(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {}, true);
+    // No auto-repeat: on a loaded machine a synthetic key's release can come later than the
+    // repeat delay, and the key would be typed twice.
+    pid_ = spawn({"Xvfb", display(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset", "-r"}, {}, true);
     auto deadline = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < deadline) {
       if (Display* d = open_display(display())) {
