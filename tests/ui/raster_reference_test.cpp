@@ -28,12 +28,14 @@ struct PlainPainter {
   }
   void operator()(const FillCircle& c) {
     color(c.color);
+    cairo_new_path(cr);
     cairo_arc(cr, c.center.x, c.center.y, c.radius, 0, 2 * M_PI);
     cairo_fill(cr);
   }
   void operator()(const StrokeCircle& c) {
     color(c.color);
     cairo_set_line_width(cr, c.width);
+    cairo_new_path(cr);
     cairo_arc(cr, c.center.x, c.center.y, c.radius, 0, 2 * M_PI);
     cairo_stroke(cr);
   }

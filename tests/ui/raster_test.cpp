@@ -116,3 +116,14 @@ TEST(Raster, ReusedTextLayoutsDrawAsAFreshTargetDoes) {
     EXPECT_TRUE(drawn) << "nothing was drawn";
   }
 }
+
+// A circle after text is the circle alone: no line from where the text was drawn.
+TEST(Raster, ACircleAfterTextDrawsNoLineFromTheText) {
+  Scene s;
+  s.add(TextRun{"Hi", {10, 10}, 13, FontWeight::Regular, FontFamily::Ui, 0, Color::rgb(0xFFFFFF)});
+  s.stroke_circle({150, 100}, 20, Color::rgb(0xFF0000), 2);
+  Raster r;
+  rasterize(s, r, 200, 140, 1.0, Color::rgb(0));
+  EXPECT_EQ(pixel(r, 90, 55) & 0xFFFFFF, 0u) << "a line crosses the middle between the text and the circle";
+  EXPECT_NE(pixel(r, 170, 100) & 0xFF0000, 0u) << "the circle itself is drawn";
+}

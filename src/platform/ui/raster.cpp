@@ -68,6 +68,7 @@ struct Painter {
   void operator()(const FillCircle& c) {
     fills.reach(c.center.y + c.radius);
     set_color(cr, c.color);
+    cairo_new_path(cr);  // text leaves a current point the arc would draw a line from
     cairo_arc(cr, c.center.x, c.center.y, c.radius, 0, 2 * M_PI);
     cairo_fill(cr);
   }
@@ -75,6 +76,7 @@ struct Painter {
     fills.reach(c.center.y + c.radius + c.width / 2);
     set_color(cr, c.color);
     cairo_set_line_width(cr, c.width);
+    cairo_new_path(cr);  // text leaves a current point the arc would draw a line from
     cairo_arc(cr, c.center.x, c.center.y, c.radius, 0, 2 * M_PI);
     cairo_stroke(cr);
   }
