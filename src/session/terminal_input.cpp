@@ -159,16 +159,7 @@ PointerOutcome terminal_pointer(SessionManager& sessions, ssh::SshSession& sessi
   const auto& screen = *session.terminal;
   const auto& modes = screen.modes();
   // A program that asked for the mouse gets it, unless Shift is held to select instead.
-  const auto& held = std::visit(
-      [](const auto& e) -> const vexa_ui::Modifiers& {
-        if constexpr (requires { e.modifiers; }) {
-          return e.modifiers;
-        } else {
-          static const vexa_ui::Modifiers none;
-          return none;
-        }
-      },
-      event);
+  const vexa_ui::Modifiers held = vexa_ui::modifiers_of(event);
   const bool report = modes.mouse != vt::MouseTracking::Off && !held.shift;
   const auto mods = key_modifiers(held);
   if (auto* wheel = std::get_if<vexa_ui::Wheel>(&event)) {

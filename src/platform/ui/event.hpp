@@ -50,4 +50,17 @@ struct FocusGained {};
 
 using Event = std::variant<PointerMove, PointerButton, Wheel, Key, TextCommit, FocusLost, FocusGained>;
 
+// The modifiers an event carries; none for those without any.
+inline Modifiers modifiers_of(const Event& event) {
+  return std::visit(
+      [](const auto& e) {
+        if constexpr (requires { e.modifiers; }) {
+          return e.modifiers;
+        } else {
+          return Modifiers{};
+        }
+      },
+      event);
+}
+
 }  // namespace vexa_ui
