@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <span>
 
 #include "platform/ui/widgets/clipboard.hpp"
@@ -173,6 +174,16 @@ PointerOutcome terminal_pointer(SessionManager& sessions, ssh::SshSession& sessi
     double lines = wheel->in_lines ? wheel->dy * kWheelLines : wheel->dy / view.area->cell_height;
     long whole = static_cast<long>(std::lround(lines));
     if (whole == 0) whole = lines > 0 ? 1 : -1;
+    if (screen.alternate_screen()) {
+      // The alternate screen keeps no history: a pager or an editor there scrolls by its cursor
+      // keys instead, as most terminals do.
+      std::string arrow = vt::key_bytes(whole > 0 ? "ArrowUp" : "ArrowDown", "", vt::KeyModifiers{},
+                                        {modes.application_cursor, modes.application_keypad});
+      std::string arrows;
+      for (long i = std::min<long>(std::labs(whole), static_cast<long>(screen.height())); i > 0; --i) arrows += arrow;
+      send(session, arrows);
+      return {true, false};
+    }
     return {true, scroll_terminal_view(view, screen, whole)};
   }
   if (auto* move = std::get_if<vexa_ui::PointerMove>(&event)) {

@@ -110,6 +110,19 @@ TEST(TerminalInput, ShiftPageUpAndTheWheelScrollBackUntilOutputOrAKey) {
   h.frame();
   EXPECT_EQ(h.app->live.sessions.surface.terminal.scrollback_offset, 0u);
 
+  // On the alternate screen, which has no history, the wheel is cursor keys for the program.
+  ssh.write("\x1b[?1049h");
+  h.frame();
+  ssh.sent();
+  h.app->handle_event(vexa_ui::Wheel{cell_point(h, 2, 2), 0, 1, true});
+  EXPECT_EQ(ssh.sent(), "\x1b[A\x1b[A\x1b[A");
+  ssh.write("\x1b[?1h");
+  h.frame();
+  h.app->handle_event(vexa_ui::Wheel{cell_point(h, 2, 2), 0, -1, true});
+  EXPECT_EQ(ssh.sent(), "\x1bOB\x1bOB\x1bOB");
+  EXPECT_EQ(h.app->live.sessions.surface.terminal.scrollback_offset, 0u);
+  ssh.write("\x1b[?1l\x1b[?1049l");
+
   // A program that asked for the mouse gets the wheel as button reports.
   ssh.write("\x1b[?1000h\x1b[?1006h");
   h.frame();
