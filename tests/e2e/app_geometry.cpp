@@ -58,6 +58,16 @@ class LoadedApp {
   app::RemoteApp* get() { return app_.get(); }
   void draw() { e2e::draw(*app_, text_, window_); }
   vexa_ui::TextRenderer& text() { return text_; }
+  // The session screen of the profile `id`, as a start opens it, without a transport, drawn
+  // once; its surface, or nothing when the profile is not listed.
+  std::optional<vexa_ui::Rect> session_surface(const std::string& id) {
+    auto uuid = profiles::Uuid::parse(id);
+    if (!uuid || !app_ || !app_->list.find(*uuid)) return std::nullopt;
+    app_->live.target = {true, *uuid};
+    app_->window.screen = app::Screen::Session;
+    draw();
+    return app::views::session_surface(app_->window, app_->list.find(*uuid));
+  }
 
  private:
   std::filesystem::path dir_ = test_support::temp_dir("vexa-e2e-geometry");
@@ -144,32 +154,20 @@ std::optional<HostKeyControls> host_key_controls_for(const std::filesystem::path
 
 std::optional<DesktopPlacement> desktop_for(const std::filesystem::path& document, const std::string& id,
                                               vexa_ui::Size window, double width, double height) {
-  auto uuid = profiles::Uuid::parse(id);
-  if (!uuid) return std::nullopt;
   LoadedApp loaded(document, window);
-  auto* a = loaded.get();
-  if (!a || !a->list.find(*uuid)) return std::nullopt;
-  // The session screen of that profile, as a start opens it, without a transport.
-  a->live.target = {true, *uuid};
-  a->window.screen = app::Screen::Session;
-  loaded.draw();
-  auto surface = app::views::session_surface(a->window, a->list.find(*uuid));
-  return DesktopPlacement{surface, app::views::fitted_image_rect(surface, width, height, a->live.scale_fit)};
+  auto surface = loaded.session_surface(id);
+  if (!surface) return std::nullopt;
+  return DesktopPlacement{*surface,
+                          app::views::fitted_image_rect(*surface, width, height, loaded.get()->live.scale_fit)};
 }
 
 std::optional<TerminalCells> terminal_cells_for(const std::filesystem::path& document, const std::string& id,
                                                 vexa_ui::Size window) {
-  auto uuid = profiles::Uuid::parse(id);
-  if (!uuid) return std::nullopt;
   LoadedApp loaded(document, window);
-  auto* a = loaded.get();
-  if (!a || !a->list.find(*uuid)) return std::nullopt;
-  a->live.target = {true, *uuid};
-  a->window.screen = app::Screen::Session;
-  loaded.draw();
-  auto surface = app::views::session_surface(a->window, a->list.find(*uuid));
+  auto surface = loaded.session_surface(id);
+  if (!surface) return std::nullopt;
   auto metrics = app::views::terminal_metrics(loaded.text());
-  return TerminalCells{app::views::terminal_origin(surface), metrics.cell_width, metrics.cell_height};
+  return TerminalCells{app::views::terminal_origin(*surface), metrics.cell_width, metrics.cell_height};
 }
 
 }  // namespace e2e

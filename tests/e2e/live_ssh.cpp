@@ -91,4 +91,10 @@ std::pair<int, int> last_stty_size(const std::optional<json>& tree) {
   return {0, 0};
 }
 
+std::pair<int, int> server_terminal_size(E2eWindow& w, std::optional<json>& tree) {
+  if (!w.type("stty size").empty() || !w.key("Return").empty()) return {0, 0};
+  tree = w.wait_a11y([](const json& t) { return last_stty_size(t).first > 0; }, kSessionWaitMs);
+  return last_stty_size(tree);
+}
+
 }  // namespace e2e

@@ -47,5 +47,8 @@ void run_command(test_support::E2eWindow& w, const std::string& command, const s
 void connect_trusting(test_support::E2eWindow& w, const SshSetup& s, const HostKeyControls& trust);
 // The two numbers `stty size` printed last on the terminal (rows, columns), or {0, 0}.
 std::pair<int, int> last_stty_size(const std::optional<nlohmann::json>& tree);
+// Runs `stty size` at the prompt and waits for its answer: the terminal's size as the server
+// sees it (rows, columns), or {0, 0}; the last tree read goes to `tree`.
+std::pair<int, int> server_terminal_size(test_support::E2eWindow& w, std::optional<nlohmann::json>& tree);
 
 }  // namespace e2e

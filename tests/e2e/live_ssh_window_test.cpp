@@ -163,11 +163,8 @@ TEST(LiveWindow, SshViMovesEditsAndSavesAndTheTerminalFollowsTheWindowSize) {
   ASSERT_NO_FATAL_FAILURE(connect_trusting(w, s, *trust));
 
   // The pseudo-terminal is as large as the surface, not 80x24.
-  ASSERT_EQ(w.type("stty size"), "");
-  ASSERT_EQ(w.key("Return"), "");
-  auto sized = [](const json& t) { return last_stty_size(t).first > 0; };
-  auto tree = w.wait_a11y(sized, kSessionWaitMs);
-  auto [rows, columns] = last_stty_size(tree);
+  std::optional<json> tree;
+  auto [rows, columns] = server_terminal_size(w, tree);
   EXPECT_GT(columns, 120) << screen_of(tree);
   EXPECT_GT(rows, 30) << screen_of(tree);
 

@@ -101,10 +101,8 @@ TEST(LiveWindow, SshViScreenMatchesLibvtermForTheSameBytes) {
   ASSERT_EQ(w.problem(), "");
   ASSERT_TRUE(w.wait_drawn());
   ASSERT_NO_FATAL_FAILURE(connect_trusting(w, s, *trust));
-  ASSERT_EQ(w.type("stty size"), "");
-  ASSERT_EQ(w.key("Return"), "");
-  auto tree = w.wait_a11y([](const json& t) { return last_stty_size(t).first > 0; }, kSessionWaitMs);
-  auto [rows, columns] = last_stty_size(tree);
+  std::optional<json> tree;
+  auto [rows, columns] = server_terminal_size(w, tree);
   ASSERT_GT(rows, 0) << screen_of(tree);
 
   ASSERT_EQ(w.type("LANG=C.UTF-8 script -qfc 'vi -u NONE " + file.string() + "' " + typescript.string()), "");
